@@ -1,0 +1,108 @@
+// Player layer: decodes recording streams fed in blocks and shows them on video surfaces.
+//
+// A port is a small number (0..127) handed out by VRend_GetPort. Every call on one port is
+// serialised inside the layer, so calls may come from any thread. Calls that give bool report
+// failure with false and leave the reason in VRend_GetLastError(port).
+//
+// Data path of a port: VRend_InputData copies a block into the port's ring (never blocks; refuses
+// when full), a demux/decode thread reads the ring through libavformat/libavcodec, and a presenter
+// thread shows each frame at its time on a clock of 2^level x real time.
+#pragma once
+
+#include <cstdint>
+
+class QPainter;
+
+// Error numbers of VRend_GetLastError.
+enum VRendError : std::uint32_t {
+  VREND_OK = 0,
+  VREND_ERR_BAD_PORT = 1,      // no such port, or an argument is out of range
+  VREND_ERR_NOT_OPEN = 2,      // the port has no open stream
+  VREND_ERR_BAD_HEADER = 3,    // header missing or too short
+  VREND_ERR_BUFFER_FULL = 4,   // the ring cannot take the block now
+  VREND_ERR_DECODER = 5,       // the stream cannot be demuxed or decoded
+  VREND_ERR_STATE = 6,         // not possible in this state or beyond a limit
+  VREND_ERR_NO_AUDIO = 7,      // no audio device (sound is then discarded)
+  VREND_ERR_WRITE = 8,         // a file could not be written
+  VREND_ERR_NO_FRAME = 9,      // no frame to show, convert or step to
+};
+
+constexpr int VREND_MAX_PORTS = 128;
+// Frame type handed to the display callback: `buffer` is an opaque frame of this layer, valid
+// during the call; only VRend_ConvertTo*File reads it.
+constexpr int VREND_FRAME_TYPE = 100;
+
+// Display callback: once per shown frame, on the port's presenter thread. `stamp` is the frame's
+// time in milliseconds from the start of the stream.
+using VRendDisplayFn = void (*)(int port, const char* buffer, std::int64_t size_bytes, int width,
+                                int height, std::int64_t stamp_ms, int type, void* reserved);
+// Draw callback: on the GUI thread, after the surface painted a frame of this port.
+using VRendDrawFn = void (*)(int port, QPainter* painter, void* user);
+
+struct VRendRect {
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t right;
+  std::int32_t bottom;
+};
+
+bool VRend_GetPort(int* port);
+bool VRend_FreePort(int port);
+
+// 1 = stream mode (the only one used), 0 = file mode.
+bool VRend_SetStreamOpenMode(int port, std::uint32_t mode);
+bool VRend_SetDisplayCallBack(int port, VRendDisplayFn callback);
+// Opens a decoder on the 40-byte stream header; `buffer_size_bytes` is the ring capacity.
+bool VRend_OpenStream(int port, const std::uint8_t* header, std::uint32_t header_size_bytes,
+                      std::uint32_t buffer_size_bytes);
+bool VRend_CloseStream(int port);
+// Depth of the decoded-frame queue.
+bool VRend_SetDisplayBuf(int port, std::uint32_t frame_count);
+// Starts showing into surface `window` (0 = no surface); on a playing port it leaves pause and
+// single-frame mode.
+bool VRend_Play(int port, std::uint32_t window);
+bool VRend_Stop(int port);
+
+// Copies the block into the ring; false with VREND_ERR_BUFFER_FULL when it does not fit now.
+bool VRend_InputData(int port, const std::uint8_t* data, std::uint32_t size_bytes);
+// The whole stream has been fed: the last frames are decoded and shown.
+bool VRend_InputEnd(int port);
+// Bytes and frames not yet shown; 0 only when everything fed has been shown.
+std::uint32_t VRend_GetSourceBufferRemain(int port);
+// Drops all buffered input and decoded frames; the port stays open and takes new data.
+bool VRend_ResetSourceBuffer(int port);
+
+bool VRend_Pause(int port, std::uint32_t pause);
+// One speed level up or down; levels -3..3 are 1/8x..8x.
+bool VRend_Fast(int port);
+bool VRend_Slow(int port);
+// 0 decode all, 1 drop B-frames, 2 drop every non-reference frame.
+bool VRend_ThrowBFrameNum(int port, std::uint32_t count);
+// Single-frame mode: show the next / the previous frame.
+bool VRend_OneByOne(int port);
+bool VRend_OneByOneBack(int port);
+// Shows the last frame again (after a resize).
+bool VRend_RefreshPlay(int port);
+
+bool VRend_GetPictureSize(int port, int* width, int* height);
+// Packed recorder local time of the frame shown; 0xFFFFFFFF when none.
+std::uint32_t VRend_GetSpecialData(int port);
+// Seconds of stream shown since the stream was opened.
+std::uint32_t VRend_GetPlayedTime(int port);
+// Crop region in picture pixels; null shows the whole picture.
+bool VRend_SetDisplayRegion(int port, std::uint32_t region_num, const VRendRect* rect,
+                            std::uint32_t dest_window, std::uint32_t enable);
+bool VRend_RegisterDrawFun(int port, VRendDrawFn callback, void* user);
+
+// Write the frame of a display callback at full picture size.
+bool VRend_ConvertToJpegFile(const char* buffer, std::int64_t size_bytes, int width, int height,
+                             int type, const char* path);
+bool VRend_ConvertToBmpFile(const char* buffer, std::int64_t size_bytes, int width, int height,
+                            int type, const char* path);
+
+// Sound is process-wide: one port sounds at a time, and only at normal speed.
+bool VRend_PlaySound(int port);
+bool VRend_StopSound();
+bool VRend_SetVolume(int port, std::uint16_t volume);
+
+std::uint32_t VRend_GetLastError(int port);
