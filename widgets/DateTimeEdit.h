@@ -1,0 +1,87 @@
+// The date-and-time field of every page ("yyyy-MM-dd hh:mm:ss") and the calendar pop-up it opens
+// on a press on its drop-down arrow or frame. The pop-up hosts the program's month calendar and
+// always opens fully on the screen that holds the editor.
+#pragma once
+
+#include <QDate>
+#include <QDateTimeEdit>
+#include <QPointer>
+#include <QTimeEdit>
+
+class CCalendarWidget;
+
+// Where the pop-up of an editor opens: below the editor, or above it when the editor's bottom
+// row lies lower than three quarters of its screen's height; the side that does not fit gives
+// way to the other one, and the result is kept inside the screen. All rectangles are global.
+QPoint CalendarPopupPosition(const QRect& editor, const QSize& popup, const QRect& screen);
+
+class CCalendarTimePopup : public QWidget {
+    Q_OBJECT
+public:
+    explicit CCalendarTimePopup(QWidget* parent = nullptr);
+    ~CCalendarTimePopup() override;
+
+    // Installs a calendar (the pop-up takes it as its child), deleting the one installed before.
+    void SetCalendarWidget(CCalendarWidget* calendar);
+    CCalendarWidget* GetCalendarWidget() const { return m_calendar; }
+    void SetDate(const QDate& date);
+    void SetDateRange(const QDate& min, const QDate& max);
+    QDate GetSelectedDate() const;
+    void SetFirstDayOfWeek(Qt::DayOfWeek dayOfWeek);
+
+signals:
+    void activated(QDate date);
+    void newDateSelected(QDate newDate);
+    void hidingCalendar(QDate oldDate);
+    void resetButton();
+
+private slots:
+    void dateSelected(QDate date);
+    void dateSelectionChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<CCalendarWidget> m_calendar;
+    QDate m_oldDate;
+    bool m_dateChanged = false;
+};
+
+class CDateTimeEdit : public QDateTimeEdit {
+    Q_OBJECT
+public:
+    // Today at 00:00:00.
+    explicit CDateTimeEdit(QWidget* parent = nullptr);
+    CDateTimeEdit(const QDateTime& value, QWidget* parent = nullptr);
+    CDateTimeEdit(const QDate& value, QWidget* parent = nullptr);
+    // Today at the given time.
+    CDateTimeEdit(const QTime& value, QWidget* parent = nullptr);
+    CDateTimeEdit(const QVariant& value, QMetaType::Type parserType, QWidget* parent = nullptr);
+    ~CDateTimeEdit() override;
+
+    CCalendarTimePopup* Popup() const { return m_popup; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void Init();
+    void OpenPopup();
+
+    CCalendarTimePopup* m_popup = nullptr;
+};
+
+// A time field of the kit.
+class CTimeEdit : public QTimeEdit {
+    Q_OBJECT
+public:
+    explicit CTimeEdit(QWidget* parent = nullptr);
+
+public slots:
+    void setUserDisabled(bool disabled);
+    void setUserEnabled(bool enabled);
+};
