@@ -5,6 +5,8 @@
 // its own button is pressed.
 #pragma once
 
+#include "app/LoopLag.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -21,13 +23,22 @@ public:
     //   calendar:yyyy-MM  show that month in the calendar (the disk is scanned for it again)
     //   ready             wait until the channel tree lists channels and has been painted
     //   tabs              "View Log", "Config", "About" (the box is closed), then "Playback"
-    //   search:yyyy-MM-dd tick the first two channels and search that day; wait for the bars
-    //   play              click the first bar of window 1; wait until it plays
+    //   search:yyyy-MM-dd[:N]  tick the first N channels (2 when N is left out) and search that
+    //                     day; wait for the bars of each searched window
+    //   play              click the first bar of window 1; wait until it plays, or until it has
+    //                     said why it cannot ("varpen: play refused: TEXT"; the script goes on)
+    //   sync              synchronous playback on over every bound window, then the click of play;
+    //                     wait until each window plays or has stopped with an error
+    //   download          window 1's download dialog, every row ticked, started; wait until the
+    //                     job has ended ("varpen: download done D failed F")
+    //   lag               "varpen: lag worst_ms W p99_ms P": how late the event loop has run since
+    //                     the script started (CLoopLag)
     //   clip:SECONDS      press window 1's clip button, let it play SECONDS, press it again; prints
     //                     "clip PATH shown <time> to <time>" (the file written, the pictures shown at
     //                     the two presses), or fails with the station's message
     //   shot:NAME         with VARPEN_TEST_SHOTS set, a picture of the screen as NAME.png there
     //   close             the title bar's close button, "Sure to close software" answered yes
+    // No step waits on the GUI thread: each is polled by a timer until it is done.
     // A failed step reports "varpen: step NAME FAILED: why" and ends the program with exit code 3.
     CEntryTestScript(CVarpenMainWnd* window, const QStringList& steps);
 
@@ -45,8 +56,11 @@ private:
     bool StepReady();
     bool StepTabs();
     bool StepCalendar(const QString& month);
-    bool StepSearch(const QString& day);
+    bool StepSearch(const QString& argument);
     bool StepPlay();
+    bool StepSync();
+    bool StepDownload();
+    bool StepLag();
     bool StepClip(const QString& seconds);
     bool StepClose();
 
@@ -57,6 +71,9 @@ private:
     int m_polls = 0;
     bool m_painted = false;
     qint64 m_clicked = 0; // the time the play step clicked
+    qint64 m_saidMark = 0; // the count of texts said when the running step acted
+    int m_ticked = 0;     // rows the download step ticked
+    CLoopLag m_lag;
     qint64 m_clipShown_ms = -1; // the picture shown when the clip step pressed the button first
     QElapsedTimer m_clipTimer;
     bool m_busy = false; // a step is running (it may run a modal loop)
