@@ -612,6 +612,16 @@ private slots:
             QVERIFY(VRend_InputData(p.port(), plain_.body.data(), static_cast<std::uint32_t>(half)));
             QVERIFY(VRend_Play(p.port(), 0));
             QTRY_VERIFY_WITH_TIMEOUT(p.Shown() > 1 && VRend_GetSourceBufferRemain(p.port()) <= 1, kSettle);
+            // The ring drained is not the decoder done: on a loaded machine it may still hold frames
+            // to decode and show. Starved is every decoded frame shown or dropped, and both threads
+            // asleep.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                p.Settle() &&
+                    [&] {
+                        const vrend::PortStats st = Stats(p);
+                        return st.frames_decoded == st.frames_shown + st.frames_late;
+                    }(),
+                kSettle);
         } else if (state == "paused") {
             QVERIFY(p.FeedAll(false));
             QVERIFY(VRend_Play(p.port(), 0));
