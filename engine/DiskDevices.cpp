@@ -58,3 +58,26 @@ QString CDiskDevices::GetVolumeLabel(const QString& mountPoint)
             return QString::fromStdString(volume.label);
     return {};
 }
+
+int CDiskDevices::GetDisks(std::vector<unsigned int>* numbers, QStringList* paths)
+{
+    std::vector<Sys_Disk> disks;
+    const int count = Sys_ListDisks(&disks, kMaxDisks);
+    numbers->clear();
+    paths->clear();
+    for (const Sys_Disk& disk : disks) {
+        numbers->push_back(disk.number);
+        paths->append(QString::fromStdString(disk.path));
+    }
+    return count;
+}
+
+int CDiskDevices::GetVolumes(unsigned int diskNumber, std::vector<Volume>* volumes)
+{
+    volumes->clear();
+    std::vector<Sys_Volume> listed;
+    const int count = Sys_ListVolumes(diskNumber, &listed);
+    for (const Sys_Volume& volume : listed)
+        volumes->push_back({QString::fromStdString(volume.mount_point), QString::fromStdString(volume.label)});
+    return count;
+}

@@ -170,6 +170,10 @@ void CEntryTestScript::Next()
     m_painted = false;
     Say(QStringLiteral("step %1").arg(m_step));
     m_poll.start();
+    // Start-up is timed by "ready": it looks at once and again right after the paint it waits for,
+    // so the poll's period adds nothing to the figure.
+    if (m_step == QLatin1String("ready"))
+        Poll();
 }
 
 void CEntryTestScript::Poll()
@@ -271,7 +275,11 @@ bool CEntryTestScript::StepReady()
     if (m_phase == 0) {
         m_phase = 1;
         new PaintWatch(
-            tree->viewport(), [tree] { return !Leaves(tree->model()).isEmpty(); }, [this] { m_painted = true; });
+            tree->viewport(), [tree] { return !Leaves(tree->model()).isEmpty(); },
+            [this] {
+                m_painted = true;
+                Poll();
+            });
     }
     if (!m_painted)
         return false;

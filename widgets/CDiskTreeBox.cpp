@@ -11,21 +11,16 @@ QList<DiskBoxDisk> ReadDiskBoxDisks(CDiskDevices& devices)
 {
     QList<DiskBoxDisk> disks;
     std::vector<unsigned int> numbers;
-    const int count = devices.GetDiskNumbers(&numbers);
-    if (count <= 0)
-        return disks;
     QStringList paths;
-    const int pathCount = devices.EnumDiskInterfaces(&paths);
+    const int count = devices.GetDisks(&numbers, &paths);
     for (int i = 0; i < count && i < static_cast<int>(numbers.size()); ++i) {
         DiskBoxDisk disk;
         disk.number = numbers[static_cast<size_t>(i)];
-        if (pathCount == count)
-            disk.path = paths.value(i);
-        QStringList mounts;
-        const int volumeCount = devices.GetDriveLetters(disk.number, &mounts);
-        disk.volumesKnown = volumeCount >= 0;
-        for (const QString& mount : mounts)
-            disk.volumes.append({mount, devices.GetVolumeLabel(mount)});
+        disk.path = paths.value(i);
+        std::vector<CDiskDevices::Volume> volumes;
+        disk.volumesKnown = devices.GetVolumes(disk.number, &volumes) >= 0;
+        for (const CDiskDevices::Volume& volume : volumes)
+            disk.volumes.append({volume.mountPoint, volume.label});
         disks.append(disk);
     }
     return disks;

@@ -87,6 +87,32 @@ private slots:
         QCOMPARE(devices.GetVolumeLabel("/nowhere/"), QString());
     }
 
+    // The disk box reads each list once: the same disks, paths, volumes and labels as the calls
+    // that read it apart.
+    void oneReadGivesWhatTheSeparateCallsGive()
+    {
+        CDiskDevices devices;
+        std::vector<unsigned int> numbers, oneNumbers;
+        QStringList paths, onePaths;
+        QCOMPARE(devices.GetDisks(&oneNumbers, &onePaths), devices.GetDiskNumbers(&numbers));
+        devices.EnumDiskInterfaces(&paths);
+        QCOMPARE(oneNumbers, numbers);
+        QCOMPARE(onePaths, paths);
+        for (unsigned int number : {1u, 5u, 2u, 1000u}) {
+            QStringList mounts;
+            std::vector<CDiskDevices::Volume> volumes;
+            QCOMPARE(devices.GetVolumes(number, &volumes), devices.GetDriveLetters(number, &mounts));
+            QCOMPARE(int(volumes.size()), mounts.size());
+            for (std::size_t i = 0; i < volumes.size(); ++i) {
+                QCOMPARE(volumes[i].mountPoint, mounts.at(int(i)));
+                QCOMPARE(volumes[i].label, devices.GetVolumeLabel(mounts.at(int(i))));
+            }
+        }
+        std::vector<CDiskDevices::Volume> volumes;
+        devices.GetVolumes(1000, &volumes);
+        QCOMPARE(volumes.front().label, QString("copied recording"));
+    }
+
     void moreThanHundredDisksGiveTheFirstHundred()
     {
         QTemporaryDir dir;
@@ -106,6 +132,10 @@ private slots:
         QVERIFY(numbers.empty());
         QStringList volumes;
         QCOMPARE(devices.GetDriveLetters(1, &volumes), -1);
+        QStringList paths;
+        QCOMPARE(devices.GetDisks(&numbers, &paths), -1);
+        std::vector<CDiskDevices::Volume> labelled;
+        QCOMPARE(devices.GetVolumes(1, &labelled), -1);
         initTestCase();
     }
 };
