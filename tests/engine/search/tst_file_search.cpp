@@ -9,6 +9,7 @@
 #include "tests/engine/local/SampleRun.h"
 #include "tests/engine/search/DiskFixture.h"
 #include "tests/support/QueuedSpy.h"
+#include "tests/support/WorkerLatch.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -335,8 +336,14 @@ void TestFileSearch::scanStoppedByItsOwner()
     CSearchDiskThread scan;
     QueuedSpy over(&scan, &CSearchDiskThread::SendWriteOver);
     scan.SetSearchParam(m_plain, {});
-    scan.StartSearch();
-    scan.OnStopThread();  // before or during the scan: it ends with SendWriteOver and no result
+    {
+        // Stopped during the scan (held at its first read, so that a fast scan cannot end first):
+        // it ends with SendWriteOver and no result.
+        WorkerLatch read(WorkerHooks::Point::DiskScanRead);
+        scan.StartSearch();
+        QVERIFY(read.WaitHeld());
+        scan.OnStopThread();
+    }
     QVERIFY(scan.wait(60000));
     over.Flush();
     QCOMPARE(over.Count(), 1);
