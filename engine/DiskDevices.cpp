@@ -4,26 +4,12 @@
 
 int CDiskDevices::EnumDiskInterfaces(QStringList* paths)
 {
-    std::vector<Sys_Disk> disks;
-    const int count = Sys_ListDisks(&disks, kMaxDisks);
-    if (paths) {
-        paths->clear();
-        for (const Sys_Disk& disk : disks)
-            paths->append(QString::fromStdString(disk.path));
-    }
-    return count;
+    return GetDisks(nullptr, paths);
 }
 
 int CDiskDevices::GetDiskNumbers(std::vector<unsigned int>* numbers)
 {
-    std::vector<Sys_Disk> disks;
-    const int count = Sys_ListDisks(&disks, kMaxDisks);
-    if (numbers) {
-        numbers->clear();
-        for (const Sys_Disk& disk : disks)
-            numbers->push_back(disk.number);
-    }
-    return count;
+    return GetDisks(numbers, nullptr);
 }
 
 unsigned int CDiskDevices::GetDriveNumber(const QString& mountPoint)
@@ -36,10 +22,10 @@ int CDiskDevices::GetDriveLetters(unsigned int diskNumber, QStringList* mountPoi
     if (!mountPoints)
         return -1;
     mountPoints->clear();
-    std::vector<Sys_Volume> volumes;
-    const int count = Sys_ListVolumes(diskNumber, &volumes);
-    for (const Sys_Volume& volume : volumes)
-        mountPoints->append(QString::fromStdString(volume.mount_point));
+    std::vector<Volume> volumes;
+    const int count = GetVolumes(diskNumber, &volumes);
+    for (const Volume& volume : volumes)
+        mountPoints->append(volume.mountPoint);
     return count;
 }
 
@@ -48,14 +34,14 @@ QString CDiskDevices::GetVolumeLabel(const QString& mountPoint)
     const unsigned int disk = GetDriveNumber(mountPoint);
     if (disk == static_cast<unsigned int>(-1))
         return {};
-    std::vector<Sys_Volume> volumes;
-    Sys_ListVolumes(disk, &volumes);
+    std::vector<Volume> volumes;
+    GetVolumes(disk, &volumes);
     QString wanted = mountPoint;
     if (!wanted.endsWith('/'))
         wanted += '/';
-    for (const Sys_Volume& volume : volumes)
-        if (QString::fromStdString(volume.mount_point) == wanted)
-            return QString::fromStdString(volume.label);
+    for (const Volume& volume : volumes)
+        if (volume.mountPoint == wanted)
+            return volume.label;
     return {};
 }
 
@@ -63,17 +49,23 @@ int CDiskDevices::GetDisks(std::vector<unsigned int>* numbers, QStringList* path
 {
     std::vector<Sys_Disk> disks;
     const int count = Sys_ListDisks(&disks, kMaxDisks);
-    numbers->clear();
-    paths->clear();
+    if (numbers)
+        numbers->clear();
+    if (paths)
+        paths->clear();
     for (const Sys_Disk& disk : disks) {
-        numbers->push_back(disk.number);
-        paths->append(QString::fromStdString(disk.path));
+        if (numbers)
+            numbers->push_back(disk.number);
+        if (paths)
+            paths->append(QString::fromStdString(disk.path));
     }
     return count;
 }
 
 int CDiskDevices::GetVolumes(unsigned int diskNumber, std::vector<Volume>* volumes)
 {
+    if (!volumes)
+        return -1;
     volumes->clear();
     std::vector<Sys_Volume> listed;
     const int count = Sys_ListVolumes(diskNumber, &listed);

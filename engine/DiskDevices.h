@@ -33,13 +33,14 @@ public:
     QString GetVolumeLabel(const QString& mountPoint);
 
     // The numbers and paths of the present disks from one read of the disk list (the two calls
-    // above read it twice). Returns the count, -1 on failure.
+    // above read it once each); either pointer may be null. Returns the count, -1 on failure.
     int GetDisks(std::vector<unsigned int>* numbers, QStringList* paths);
     struct Volume {
         QString mountPoint;
         QString label;
     };
     // The volumes on diskNumber with their labels, in partition order, from one read: what
-    // GetDriveLetters and a GetVolumeLabel per volume give. Returns the count, -1 as there.
+    // GetDriveLetters and a GetVolumeLabel per volume give. Returns the count, -1 as there (and
+    // when volumes is null).
     int GetVolumes(unsigned int diskNumber, std::vector<Volume>* volumes);
 };
