@@ -727,17 +727,20 @@ private slots:
         QCOMPARE(bad.GetPlayError(), 1);
         QCOMPARE(a.GetCurrentTime(), at);
         QCOMPARE(b.GetCurrentTime(), at);
+        QVERIFY(!a.IsPaused() && !b.IsPaused());
+        // Both go on at the same pace: measured with the step's passes ended, as they run on the
+        // real clock and would correct, in the middle of a step of the virtual one, a window that
+        // a busy machine let lag for a moment; and from pictures the ports have caught up with (a
+        // picture already due but not yet shown when the time is read would count to the pace).
+        sync.StopAll();
+        vrend_test_WaitSettled(a.GetPlayPort(), kSettle_ms);
+        vrend_test_WaitSettled(b.GetPlayPort(), kSettle_ms);
         // To the millisecond (what the step weighs): the same second, a picture apart at most (a
         // window whose first picture came just before the step for it shows the next one).
         const std::int64_t aMs = a.GetCurrentTimeMs(), bMs = b.GetCurrentTimeMs();
         QCOMPARE(aMs / 1000, std::int64_t(at));
         QCOMPARE(bMs / 1000, std::int64_t(at));
         QVERIFY(std::abs(aMs - bMs) <= 40);
-        QVERIFY(!a.IsPaused() && !b.IsPaused());
-        // Both go on at the same pace: measured with the step's passes ended, as they run on the
-        // real clock and would correct, in the middle of a step of the virtual one, a window that
-        // a busy machine let lag for a moment.
-        sync.StopAll();
         for (int i = 0; i < 25; ++i) {
             // Both decoders ahead before the clock moves: one lagging on a busy machine would show
             // a late picture.
