@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QStandardItemModel>
 #include <QGuiApplication>
 #include <QLabel>
@@ -262,7 +263,10 @@ void CEntryTestScript::SaveShot(const QString& name)
     if (folder.isEmpty() || !QGuiApplication::primaryScreen())
         return;
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    if (!QDir().mkpath(folder) || !QGuiApplication::primaryScreen()->grabWindow(0).save(path)) {
+        Say(QStringLiteral("shot %1 not saved").arg(path));
+        return;
+    }
     Say(QStringLiteral("shot %1").arg(path));
 }
 
