@@ -5,12 +5,21 @@
 #include "devicelog/Logging.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +44,10 @@ const char kLogOpen[] = "\n        <Log>";
 const char kLogClose[] = "\n        </Log>";
 
 constexpr qsizetype kBlockBytes = 1024 * 1024;
+// The kernel is told to start writing a stretch of the file to the disk once this much is written.
+constexpr qint64 kWriteBackBytes = 4 * 1024 * 1024;
+// A step of the file's sync while it is written takes at least this much more.
+constexpr qint64 kSyncStepBytes = 8 * 1024 * 1024;
 
 bool XmlChar(char32_t u)
 {
@@ -108,6 +121,113 @@ char* PutHost(char* p, std::uint32_t address)
     p = PutNumber(p, (address >> 8) & 0xffu);
     *p++ = '.';
     return PutNumber(p, address & 0xffu);
+}
+
+// The file an export writes, made durable while it is written. A sync at the end has to wait for
+// every byte still in a cache on the way to the disk, the disk's own included; here the kernel
+// starts writing each stretch to the disk as soon as it is written, and a thread of its own syncs
+// what is written so far, a step at a time, while the rows are formatted and written. The sync
+// that ends the export finds only the last step left. The descriptor stays the caller's, and so
+// does the final sync.
+class SyncedFileWriter : public QIODevice {
+public:
+    explicit SyncedFileWriter(int fd) : m_fd(fd), m_syncer([this] { SyncSteps(); })
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // Waits for a step under way and joins its thread.
+    ~SyncedFileWriter() override { EndSyncs(); }
+
+    // Waits for the steps under way; false when one of them failed. A failed step is the export's
+    // failure: the error it saw is not reported again to the final sync.
+    bool Finish()
+    {
+        EndSyncs();
+        return !m_syncFailed;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        for (qint64 left = size; left > 0;) {
+            const ssize_t n = ::write(m_fd, data + (size - left), size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return -1;
+            left -= n;
+        }
+        m_written += size;
+        if (m_written - m_writeBackFrom >= kWriteBackBytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+            // Only a start, which does not wait: a file system that cannot do it leaves the
+            // writing to the syncs.
+            ::sync_file_range(m_fd, m_writeBackFrom, m_written - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+#endif
+            m_writeBackFrom = m_written;
+            {
+                const std::lock_guard lock(m_lock);
+                m_toSync = m_written;
+            }
+            m_changed.notify_one();
+        }
+        return size;
+    }
+
+private:
+    void SyncSteps()
+    {
+        std::unique_lock lock(m_lock);
+        qint64 synced = 0;
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_ending || m_toSync - synced >= kSyncStepBytes; });
+            if (m_ending)
+                return;
+            const qint64 upTo = m_toSync;
+            lock.unlock();
+            const int result = ::fdatasync(m_fd);
+            const int error = errno;
+            lock.lock();
+            if (result != 0) {
+                // A file system that has no such sync leaves all to the final one, which tells
+                // the same; any other failure is the export's.
+                m_syncFailed = error != EINVAL;
+                return;
+            }
+            synced = upTo;
+        }
+    }
+
+    void EndSyncs()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_ending = true;
+        }
+        m_changed.notify_one();
+        if (m_syncer.joinable())
+            m_syncer.join();
+    }
+
+    const int m_fd;
+    qint64 m_written = 0;        // by the writing thread only
+    qint64 m_writeBackFrom = 0;  // ditto
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    qint64 m_toSync = 0;
+    bool m_ending = false;
+    bool m_syncFailed = false;
+    std::thread m_syncer;  // last: starts once the rest is made
+};
+
+// Makes the name of a file just given to it in `folder` durable: until the folder is synced, a
+// power cut may lose the name, leaving the old file or none.
+bool SyncFolder(int folder)
+{
+    if (::fsync(folder) == 0)
+        return true;
+    return errno == EINVAL;  // a file system that has no such sync for folders
 }
 
 }  // namespace
@@ -252,21 +372,40 @@ void CLogWriteThread::run()
 {
     const auto leave = qScopeGuard([this] { ThreadHandOver::Leave(this); });
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // The folder that gets the file's name (that of the file a link names: the save file writes
+    // through a link), opened first: an export whose name could not be made durable fails before
+    // it starts.
+    const QFileInfo target(m_fileName);
+    const QString folderPath =
+        target.isSymLink() ? QFileInfo(target.canonicalFilePath()).absolutePath() : target.absolutePath();
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto closeFolder = qScopeGuard([folder] {
+        if (folder >= 0)
+            ::close(folder);
+    });
+    if (folder < 0 || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qCWarning(lcDeviceLog) << "Error: cannot write file" << m_fileName;
         emit SendWriteOver(OpenFailed);
         return;
     }
     const int total = m_rows.Count();
-    const bool written = WriteDocument(file, m_rows,
-                                       [&](int rows) {
-                                           if (m_stop.load())
-                                               return false;
-                                           if (rows < total)
-                                               emit SignalWriteProgress(rows, total);
-                                           return true;
-                                       }) &&
-                         file.commit();
+    bool written = false;
+    {
+        SyncedFileWriter out(int(file.handle()));
+        written = WriteDocument(out, m_rows,
+                                [&](int rows) {
+                                    if (m_stop.load())
+                                        return false;
+                                    if (rows < total)
+                                        emit SignalWriteProgress(rows, total);
+                                    return true;
+                                }) &&
+                  out.Finish();
+    }
+    // The commit syncs the rest of the file and only then gives it its name, which is durable
+    // once the folder is synced. Until the name is given, a failed or stopped export leaves the
+    // old file as it was and nothing of its own.
+    written = written && file.commit() && SyncFolder(folder);
     m_rows = CLogRowList();  // the snapshot's rows go as soon as they are written
     emit SendWriteOver(written ? Written : WriteFailed);
 }
