@@ -40,8 +40,28 @@ const char* const kColumnElements[LogColumnCount] = {"ID",
 const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LogTypes>\n    <Logs>";
 const char kTail[] = "\n    </Logs>\n</LogTypes>\n";
 const char kEmpty[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LogTypes>\n    <Logs/>\n</LogTypes>\n";
-const char kLogOpen[] = "\n        <Log>";
-const char kLogClose[] = "\n        </Log>";
+// What a row holds between its values, each stretch copied at once. A row's elements are those of
+// kColumnElements but the parameter's.
+#define VARPEN_COLUMN "\n            <"
+const char kRowToId[] = "\n        <Log>" VARPEN_COLUMN "ID>";
+const char kIdToTime[] = "</ID>" VARPEN_COLUMN "OperationTime>";
+const char kTimeToMajor[] = "</OperationTime>" VARPEN_COLUMN "MajorType>";
+const char kMajorToMinor[] = "</MajorType>" VARPEN_COLUMN "MinorType>";
+const char kMinorToLocal[] = "</MinorType>" VARPEN_COLUMN "LocalOperator>";
+const char kLocalToRemote[] = "</LocalOperator>" VARPEN_COLUMN "RemoteOperator>";
+const char kRemoteToHost[] = "</RemoteOperator>" VARPEN_COLUMN "RemoteHostAddress>";
+const char kHostToChannel[] = "</RemoteHostAddress>" VARPEN_COLUMN "ChannelNo>";
+const char kChannelToDisk[] = "</ChannelNo>" VARPEN_COLUMN "DiskNo>";
+const char kDiskToAlarmIn[] = "</DiskNo>" VARPEN_COLUMN "AlarmInput>";
+const char kAlarmInToOut[] = "</AlarmInput>" VARPEN_COLUMN "AlarmOutput>";
+const char kAlarmOutToEnd[] = "</AlarmOutput>\n        </Log>";
+#undef VARPEN_COLUMN
+// All of them, and the most the numbers, the time and the address take beside them.
+constexpr qsizetype kRowFixedBytes =
+    qsizetype(sizeof kRowToId + sizeof kIdToTime + sizeof kTimeToMajor + sizeof kMajorToMinor + sizeof kMinorToLocal +
+              sizeof kLocalToRemote + sizeof kRemoteToHost + sizeof kHostToChannel + sizeof kChannelToDisk +
+              sizeof kDiskToAlarmIn + sizeof kAlarmInToOut + sizeof kAlarmOutToEnd) +
+    10 + 19 + 15 + 4 * 3;
 
 constexpr qsizetype kBlockBytes = 1024 * 1024;
 // The kernel is told to start writing a stretch of the file to the disk once this much is written.
@@ -83,11 +103,6 @@ QByteArray ElementText(const QString& text)
     return out;
 }
 
-struct Tag {
-    QByteArray open;   // "\n            <Name>"
-    QByteArray close;  // "</Name>"
-};
-
 char* Put(char* p, const char* bytes, qsizetype size)
 {
     std::memcpy(p, bytes, size_t(size));
@@ -97,6 +112,14 @@ char* Put(char* p, const char* bytes, qsizetype size)
 char* Put(char* p, const QByteArray& bytes)
 {
     return Put(p, bytes.constData(), bytes.size());
+}
+
+// A literal: its size known here, the copy is a few moves.
+template <std::size_t N>
+char* Put(char* p, const char (&literal)[N])
+{
+    std::memcpy(p, literal, N - 1);
+    return p + N - 1;
 }
 
 char* PutNumber(char* p, std::uint32_t value)
@@ -290,16 +313,6 @@ bool CLogWriteThread::WriteDocument(QIODevice& out, const CLogRowList& rows, con
     if (rows.IsEmpty())
         return out.write(kEmpty, qsizetype(sizeof kEmpty - 1)) == qsizetype(sizeof kEmpty - 1);
 
-    Tag tags[LogColumnCount];
-    qsizetype tagBytes = qsizetype(sizeof kLogOpen + sizeof kLogClose);
-    for (int c = 0; c < LogColumnCount; ++c) {
-        tags[c].open = "\n            <" + QByteArray(kColumnElements[c]) + '>';
-        tags[c].close = "</" + QByteArray(kColumnElements[c]) + '>';
-        tagBytes += tags[c].open.size() + tags[c].close.size();
-    }
-    // Numbers, the time and the address take at most this much beside their tags.
-    constexpr qsizetype kValueBytes = 10 + 19 + 15 + 4 * 3;
-
     QByteArray block;
     block.resize(kBlockBytes + 64 * 1024);
     char* p = block.data();
@@ -312,7 +325,7 @@ bool CLogWriteThread::WriteDocument(QIODevice& out, const CLogRowList& rows, con
         return !progress || progress(written);
     };
 
-    p = Put(p, kHead, qsizetype(sizeof kHead - 1));
+    p = Put(p, kHead);
     std::vector<QByteArray> texts;
     for (const LogBatch& batch : rows.Batches()) {
         texts.clear();
@@ -322,7 +335,7 @@ bool CLogWriteThread::WriteDocument(QIODevice& out, const CLogRowList& rows, con
         for (const LogRow& row : batch->rows) {
             const bool timeIsText = row.time & LogRow::kTimeIsText;
             const QByteArray* time = timeIsText ? &texts[size_t(row.time & ~LogRow::kTimeIsText)] : nullptr;
-            const qsizetype need = tagBytes + kValueBytes + (time ? time->size() : 0) + texts[row.major].size() +
+            const qsizetype need = kRowFixedBytes + (time ? time->size() : 0) + texts[row.major].size() +
                                    texts[row.minor].size() + texts[row.localOperator].size() +
                                    texts[row.remoteOperator].size();
             if (p - block.constData() + need > block.size()) {
@@ -332,31 +345,23 @@ bool CLogWriteThread::WriteDocument(QIODevice& out, const CLogRowList& rows, con
                     block.resize(need);
                 p = block.data();
             }
-            p = Put(p, kLogOpen, qsizetype(sizeof kLogOpen - 1));
-            p = PutNumber(Put(p, tags[LogColumnId].open), row.number);
-            p = Put(p, tags[LogColumnId].close);
-            p = Put(p, tags[LogColumnTime].open);
+            p = Put(PutNumber(Put(p, kRowToId), row.number), kIdToTime);
             if (time) {
                 p = Put(p, *time);
             } else {
                 LogPackedTimeChars(std::int64_t(row.time), p);
                 p += 19;
             }
-            p = Put(p, tags[LogColumnTime].close);
-            p = Put(Put(Put(p, tags[LogColumnMajor].open), texts[row.major]), tags[LogColumnMajor].close);
-            p = Put(Put(Put(p, tags[LogColumnMinor].open), texts[row.minor]), tags[LogColumnMinor].close);
-            p = Put(Put(Put(p, tags[LogColumnLocalOperator].open), texts[row.localOperator]),
-                    tags[LogColumnLocalOperator].close);
-            p = Put(Put(Put(p, tags[LogColumnRemoteOperator].open), texts[row.remoteOperator]),
-                    tags[LogColumnRemoteOperator].close);
-            p = Put(PutHost(Put(p, tags[LogColumnRemoteHost].open), row.host), tags[LogColumnRemoteHost].close);
+            p = Put(Put(p, kTimeToMajor), texts[row.major]);
+            p = Put(Put(p, kMajorToMinor), texts[row.minor]);
+            p = Put(Put(p, kMinorToLocal), texts[row.localOperator]);
+            p = Put(Put(p, kLocalToRemote), texts[row.remoteOperator]);
+            p = PutHost(Put(p, kRemoteToHost), row.host);
             // The parameter column is not written.
-            p = Put(PutNumber(Put(p, tags[LogColumnChannel].open), row.channel), tags[LogColumnChannel].close);
-            p = Put(PutNumber(Put(p, tags[LogColumnDisk].open), row.disk), tags[LogColumnDisk].close);
-            p = Put(PutNumber(Put(p, tags[LogColumnAlarmInput].open), row.alarmInput), tags[LogColumnAlarmInput].close);
-            p = Put(PutNumber(Put(p, tags[LogColumnAlarmOutput].open), row.alarmOutput),
-                    tags[LogColumnAlarmOutput].close);
-            p = Put(p, kLogClose, qsizetype(sizeof kLogClose - 1));
+            p = PutNumber(Put(p, kHostToChannel), row.channel);
+            p = PutNumber(Put(p, kChannelToDisk), row.disk);
+            p = PutNumber(Put(p, kDiskToAlarmIn), row.alarmInput);
+            p = Put(PutNumber(Put(p, kAlarmInToOut), row.alarmOutput), kAlarmOutToEnd);
             ++written;
             if (p - block.constData() >= kBlockBytes && !flush())
                 return false;
@@ -364,7 +369,7 @@ bool CLogWriteThread::WriteDocument(QIODevice& out, const CLogRowList& rows, con
     }
     if (p - block.constData() + qsizetype(sizeof kTail) > block.size() && !flush())
         return false;
-    p = Put(p, kTail, qsizetype(sizeof kTail - 1));
+    p = Put(p, kTail);
     return flush();
 }
 
