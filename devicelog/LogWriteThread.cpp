@@ -245,10 +245,11 @@ private:
 };
 
 // Makes the name of a file just given to it in `folder` durable: until the folder is synced, a
-// power cut may lose the name, leaving the old file or none.
+// power cut may lose the name, leaving the old file or none. A folder that could not be opened (one
+// the operator may write to but not list) leaves the name to the file system's own writing.
 bool SyncFolder(int folder)
 {
-    if (::fsync(folder) == 0)
+    if (folder < 0 || ::fsync(folder) == 0)
         return true;
     return errno == EINVAL;  // a file system that has no such sync for folders
 }
@@ -378,8 +379,7 @@ void CLogWriteThread::run()
     const auto leave = qScopeGuard([this] { ThreadHandOver::Leave(this); });
     QSaveFile file(m_fileName);
     // The folder that gets the file's name (that of the file a link names: the save file writes
-    // through a link), opened first: an export whose name could not be made durable fails before
-    // it starts.
+    // through a link), opened before the file to sync the name once it is given.
     const QFileInfo target(m_fileName);
     const QString folderPath =
         target.isSymLink() ? QFileInfo(target.canonicalFilePath()).absolutePath() : target.absolutePath();
@@ -388,7 +388,7 @@ void CLogWriteThread::run()
         if (folder >= 0)
             ::close(folder);
     });
-    if (folder < 0 || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qCWarning(lcDeviceLog) << "Error: cannot write file" << m_fileName;
         emit SendWriteOver(OpenFailed);
         return;
