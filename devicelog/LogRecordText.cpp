@@ -88,15 +88,24 @@ std::int64_t LogPackedTime(const DR_LogRecord& record)
 
 void LogPackedTimeChars(std::int64_t packed, char out[19])
 {
+    // The date's eight digits and the time's six, each worked out in 32 bits: two short chains of
+    // divisions in place of one long one (an export makes this text for every row).
+    auto date = std::uint32_t(packed / 1000000);
+    auto time = std::uint32_t(packed % 1000000);
     // Digit positions in "YYYY-MM-DD hh:mm:ss", from the last.
-    static const int kDigitAt[14] = {18, 17, 15, 14, 12, 11, 9, 8, 6, 5, 3, 2, 1, 0};
+    static const int kDateDigitAt[8] = {9, 8, 6, 5, 3, 2, 1, 0};
+    static const int kTimeDigitAt[6] = {18, 17, 15, 14, 12, 11};
     out[4] = out[7] = '-';
     out[10] = ' ';
     out[13] = out[16] = ':';
-    for (int i = 0; i < 14; ++i) {
-        out[kDigitAt[i]] = char('0' + packed % 10);
-        packed /= 10;
+    for (int i = 0; i < 6; ++i) {
+        out[kTimeDigitAt[i]] = char('0' + time % 10);
+        time /= 10;
+        out[kDateDigitAt[i]] = char('0' + date % 10);
+        date /= 10;
     }
+    out[kDateDigitAt[6]] = char('0' + date % 10);
+    out[kDateDigitAt[7]] = char('0' + date / 10 % 10);
 }
 
 QString LogPackedTimeText(std::int64_t packed)

@@ -3,7 +3,8 @@
 // indented as an auto-formatting XML writer does. The writer takes the list as it stands, a
 // snapshot made in constant time: the rows are never copied, and later changes of the list do not
 // reach the file. Each row is written in one pass. The file is written whole or not at all: an
-// existing file of that name stays as it was when the export fails.
+// existing file of that name stays as it was when the export fails or is stopped. An export that
+// reports Written is on the disk, its name included: it survives a power cut.
 #pragma once
 
 #include "devicelog/LogRows.h"

@@ -4,7 +4,8 @@
 //     themselves hold;
 //   - export of those rows (the page's export, until its result) beside a write of the same bytes,
 //     both as a plain file and through a committed save file (synced, then renamed) as the export
-//     writes; and the export's formatting alone, into a device that keeps nothing;
+//     writes; and the export's formatting alone, into a device that keeps nothing; and the parts
+//     of a committed write of the same bytes (the write calls, the sync, the rename);
 //   - how late a 5 ms timer fires on the GUI thread (p99, worst) while 1,000,000 rows are listed
 //     and while they are exported, beside the same timer on the idle page (the machine's noise).
 // Ends with one line per aim: "aim NAME value V goal G met yes|no".
@@ -212,6 +213,37 @@ double WriteSameBytes(const QString& path, qint64 bytes, bool saveFile)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// A committed write of `bytes` bytes to a new file, in its parts: the write calls, the sync, and
+// the commit that gives the file its name (left with nothing to sync).
+struct SavedSplit {
+    double write_ms = -1;
+    double sync_ms = -1;
+    double rename_ms = -1;
+};
+
+SavedSplit WriteSameBytesSplit(const QString& path, qint64 bytes)
+{
+    QFile::remove(path);
+    const QByteArray block(1024 * 1024, 'x');
+    SavedSplit split;
+    QElapsedTimer timer;
+    timer.start();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return split;
+    for (qint64 left = bytes; left > 0; left -= block.size())
+        file.write(block.constData(), qMin<qint64>(left, block.size()));
+    file.flush();
+    split.write_ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    ::fdatasync(int(file.handle()));
+    split.sync_ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    if (file.commit())
+        split.rename_ms = timer.nsecsElapsed() / 1e6;
+    return split;
+}
+
 // A device that takes every byte and keeps none: the export's formatting alone.
 class Discard : public QIODevice {
 public:
@@ -292,7 +324,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Operator op;
 
-    std::vector<double> listed, perRow, held, formatted, exported, plain, saved, ratio;
+    std::vector<double> listed, perRow, held, formatted, exported, plain, saved, ratio, splitWrite, splitSync,
+        splitRename;
     qint64 bytes = 0;
     for (int run = 0; run < runs; ++run) {
         const qint64 rssBefore = ResidentBytes();
@@ -307,6 +340,10 @@ int main(int argc, char** argv)
         bytes = e.bytes;
         const double plain_ms = WriteSameBytes(dir.filePath(QStringLiteral("plain.bin")), e.bytes, false);
         const double saved_ms = WriteSameBytes(dir.filePath(QStringLiteral("saved.bin")), e.bytes, true);
+        const SavedSplit split = WriteSameBytesSplit(dir.filePath(QStringLiteral("split.bin")), e.bytes);
+        splitWrite.push_back(split.write_ms);
+        splitSync.push_back(split.sync_ms);
+        splitRename.push_back(split.rename_ms);
         listed.push_back(l.listed_ms);
         perRow.push_back(double(rssListed - rssPage) / kRows);
         exported.push_back(e.export_ms);
@@ -328,6 +365,11 @@ int main(int argc, char** argv)
         "and %.0f ms through a committed save file (%.2fx)\n",
         runs, kRows, Median(listed), Median(perRow), Median(held), bytes / 1e6, Median(exported), Median(formatted),
         Median(plain), Median(saved), Median(ratio));
+    // What the export cannot go below: its bytes must be synced before it may say it succeeded.
+    std::printf(
+        "median of %d runs: the same bytes through a save file to a new name: write calls %.0f ms, sync %.0f "
+        "ms, rename %.0f ms (beside the export's formatting alone %.0f ms)\n",
+        runs, Median(splitWrite), Median(splitSync), Median(splitRename), Median(formatted));
 
     double bigWorst_ms = -1;
     double bigP99_ms = -1;

@@ -628,6 +628,59 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("logs.xml")});
     }
 
+    // A long export, synced in steps while it is written: whole, it is the document byte for
+    // byte; stopped part-way (with steps already synced), it leaves the old file as it was and
+    // nothing of its own.
+    void longExportWholeOrStopped_data()
+    {
+        QTest::addColumn<int>("stopAfterRows");  // 0: not stopped
+        QTest::newRow("whole") << 0;
+        QTest::newRow("stopped after 20 MB") << 38000;
+    }
+
+    void longExportWholeOrStopped()
+    {
+        QFETCH(int, stopAfterRows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logs.xml"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old export");
+        }
+        std::vector<DR_LogRecord> records(60000, Record());  // about 32 MB
+        for (std::size_t i = 0; i < records.size(); ++i)
+            records[i].channel = uint8_t(i);
+        const CLogRowList list = ListOf(records);
+        CLogWriteThread writer;
+        QueuedSpy over(&writer, &CLogWriteThread::SendWriteOver);
+        // Runs on the writer's thread, before it formats the next block.
+        connect(
+            &writer, &CLogWriteThread::SignalWriteProgress, &writer,
+            [&](int written, int) {
+                if (stopAfterRows > 0 && written >= stopAfterRows)
+                    writer.Stop();
+            },
+            Qt::DirectConnection);
+        writer.SetParam(path, -1, list);
+        writer.start();
+        QVERIFY(over.WaitFor(1, 60000));
+        QVERIFY(writer.wait());
+        QCOMPARE(over.Count(), 1);
+        const QByteArray written = ReadAll(path);
+        if (stopAfterRows > 0) {
+            QCOMPARE(std::get<0>(over.At(0)), int(CLogWriteThread::WriteFailed));
+            QCOMPARE(written, QByteArray("old export"));
+        } else {
+            QCOMPARE(std::get<0>(over.At(0)), int(CLogWriteThread::Written));
+            QBuffer expected;
+            expected.open(QIODevice::WriteOnly);
+            QVERIFY(CLogWriteThread::WriteDocument(expected, list, {}));
+            QVERIFY(written == expected.data());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("logs.xml")});
+    }
+
     void backupFileNames_data()
     {
         QTest::addColumn<QString>("typed");
