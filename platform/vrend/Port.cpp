@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -254,8 +255,15 @@ void Port::StartPipeline()
         decoder_waiting_ = false;
         prefix_pending_ = !our_header_;
     }
-    decode_thread_ = std::thread([this, gen] { DecodeMain(gen); });
-    present_thread_ = std::thread([this] { PresentMain(); });
+    // Named for profilers and the process's task list.
+    decode_thread_ = std::thread([this, gen] {
+        pthread_setname_np(pthread_self(), "vrend-decode");
+        DecodeMain(gen);
+    });
+    present_thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vrend-present");
+        PresentMain();
+    });
 }
 
 void Port::StopPipeline()
