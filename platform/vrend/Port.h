@@ -202,6 +202,10 @@ private:
     void PresentMain();
     static int ReadPacket(void* opaque, std::uint8_t* buf, int size);
     int ReadRing(std::uint8_t* buf, int size);
+    // Room for one more decoded frame in the queue (or the queue is empty).
+    bool QueueHasRoomLocked() const;
+    // Waits until the queue has room; false when the pipeline stops or the stream is replaced.
+    bool WaitForQueueRoom(std::uint64_t generation);
     // `counted`: the frame was counted as decoded already (held back by a positioned start).
     bool PushFrame(FramePtr frame, std::int64_t pts, std::uint64_t generation, bool counted = false,
                    QImage picture = {}, std::optional<VRendRect> picture_region = {});
