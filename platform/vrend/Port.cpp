@@ -182,6 +182,8 @@ void Port::Close(bool next_follows)
         window_ = 0;
         ClearBuffers();
         shown_.reset();
+        shown_picture_ = {};
+        keep_shown_frames_ = 0;
         shown_pts_ = high_pts_ = -1;
         start_pts_ = AV_NOPTS_VALUE;
         packed_ = SF_NO_TIME;
