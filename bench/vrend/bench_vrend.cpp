@@ -23,6 +23,7 @@
 //   bench_vrend --memory-child STREAM-FILE | --soak-child STREAM-FILE SECONDS
 //               | --decode-scale-child STREAM-FILE SECONDS   (used by the above)
 //   bench_vrend --one STREAM-FILE plain1|plain2|bare|tile [TIMES]   (one figure alone, to run under a profiler)
+//   bench_vrend --one STREAM-FILE windows|paced [COUNT [SECONDS]]   (the 16-window figure or its comparator alone)
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -283,6 +285,7 @@ struct Feeder {
     void Start(int port, const Stream& s)
     {
         thread = std::thread([this, port, &s] {
+            pthread_setname_np(pthread_self(), "bench-feeder");
             for (std::size_t off = 0; off < s.body.size() && !stop;) {
                 const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(8192, s.body.size() - off));
                 if (VRend_InputData(port, s.body.data() + off, n))
@@ -726,8 +729,18 @@ int main(int argc, char** argv)
         return SoakChild(QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
     if (argc > 3 && std::string(argv[1]) == "--one") {
         // One figure alone, for a profiler: --one STREAM-FILE plain1|plain2|bare|tile [TIMES]
+        //                                   --one STREAM-FILE windows|paced [COUNT [SECONDS]]
         const Stream s = ReadStream(QString::fromLocal8Bit(argv[2]));
         const std::string what = argv[3];
+        if (what == "windows" || what == "paced") {
+            // COUNT (16) windows at 1x on 480x270 tiles, or as many paced plain decodes, for SECONDS (6).
+            const int count = argc > 4 ? std::max(1, std::atoi(argv[4])) : 16;
+            const double secs = argc > 5 ? std::max(0.5, std::atof(argv[5])) : 6;
+            const double cores =
+                what == "paced" ? PacedPlainDecodes(s, count, secs) : RealTime(s, count, secs, kTile).cpu_cores;
+            std::printf("%s x%d: %.2f cores\n", what.c_str(), count, cores);
+            return 0;
+        }
         const int times = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
         VideoSurface surface;
         surface.resize(kTile);

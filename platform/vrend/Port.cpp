@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +182,8 @@ void Port::Close(bool next_follows)
         window_ = 0;
         ClearBuffers();
         shown_.reset();
+        shown_picture_ = {};
+        keep_shown_frames_ = 0;
         shown_pts_ = high_pts_ = -1;
         start_pts_ = AV_NOPTS_VALUE;
         packed_ = SF_NO_TIME;
@@ -254,8 +257,15 @@ void Port::StartPipeline()
         decoder_waiting_ = false;
         prefix_pending_ = !our_header_;
     }
-    decode_thread_ = std::thread([this, gen] { DecodeMain(gen); });
-    present_thread_ = std::thread([this] { PresentMain(); });
+    // Named for profilers and the process's task list.
+    decode_thread_ = std::thread([this, gen] {
+        pthread_setname_np(pthread_self(), "vrend-decode");
+        DecodeMain(gen);
+    });
+    present_thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vrend-present");
+        PresentMain();
+    });
 }
 
 void Port::StopPipeline()

@@ -167,6 +167,7 @@ private:
     };
     struct Gop {
         std::int64_t key_pts = 0;
+        bool keyframe = false;  // starts at a keyframe (the stream's first group may not)
         std::vector<Packet> packets;
         std::size_t bytes = 0;
     };
@@ -202,6 +203,10 @@ private:
     void PresentMain();
     static int ReadPacket(void* opaque, std::uint8_t* buf, int size);
     int ReadRing(std::uint8_t* buf, int size);
+    // Room for one more decoded frame in the queue (or the queue is empty).
+    bool QueueHasRoomLocked() const;
+    // Waits until the queue has room; false when the pipeline stops or the stream is replaced.
+    bool WaitForQueueRoom(std::uint64_t generation);
     // `counted`: the frame was counted as decoded already (held back by a positioned start).
     bool PushFrame(FramePtr frame, std::int64_t pts, std::uint64_t generation, bool counted = false,
                    QImage picture = {}, std::optional<VRendRect> picture_region = {});
@@ -211,13 +216,26 @@ private:
     std::optional<VRendRect> RegionForLocked(const AVFrame* frame) const;
     void AddHistory(const AVPacket* pkt, std::int64_t pts);
     void ClearHistory();
-    FramePtr DecodeFromHistory(std::int64_t target_pts);
+    // The frame at `target_pts` decoded again from the history (null when it cannot be). For a
+    // step (`for_steps`), the frames before it in its group are kept too, at the size shown, and a
+    // frame kept so serves; else only a frame of the picture's full size serves, and nothing is kept.
+    FramePtr DecodeFromHistory(std::int64_t target_pts, bool for_steps = true);
+    // Whether DecodeFromHistory can give the frame at `pts` (its group is in the history).
+    bool HistoryHoldsLocked(std::int64_t pts) const;
     std::int64_t PrevPts(std::int64_t pts);
     std::int64_t NextPts(std::int64_t pts);
     // `picture`: the surface's picture when made already, for `picture_region`.
     void ShowLocked(std::unique_lock<std::mutex>& lock, FramePtr frame, std::int64_t pts, bool from_queue,
                     QImage picture = {}, std::optional<VRendRect> picture_region = {});
-    void Publish(const FramePtr& frame, QImage picture = {}, std::optional<VRendRect> picture_region = {});
+    // What Publish put on a surface: the picture, the surface, and the region asked for then.
+    struct Published {
+        QImage picture;
+        std::uint32_t window = 0;
+        std::optional<VRendRect> region;
+    };
+    Published Publish(const FramePtr& frame, QImage picture = {}, std::optional<VRendRect> picture_region = {});
+    // Whether the picture published last still fits its surface (same surface, size and region).
+    bool ShownPictureFitsLocked() const;
     std::int64_t MediaNowLocked() const;
     std::int64_t ClockNsAtLocked(std::int64_t pts) const;
     std::int64_t NextDueNsLocked() const;
@@ -322,7 +340,13 @@ private:
     bool primed_ = false;  // the decoder has been ahead of the presenter since the open or reset
     std::int64_t anchor_clock_ns_ = 0;
     std::int64_t anchor_pts_ = 0;
+    // The frame shown. While the port plays on, it goes once its picture is on the surface (the next
+    // frame replaces it within a frame's time): a refresh that must convert it again, at another size
+    // or region, decodes it again from the history (see PresentMain). Kept while paused or stepping,
+    // and for kKeepShownFrames frames after a refresh (a zoom being dragged).
     FramePtr shown_;
+    Published shown_picture_;  // the last picture published, for a refresh that finds it still fits
+    int keep_shown_frames_ = 0;
     std::int64_t shown_pts_ = -1;
     std::int64_t high_pts_ = -1;
     std::int64_t first_pts_ = -1;

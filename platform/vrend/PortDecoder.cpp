@@ -96,8 +96,7 @@ std::uint32_t Port::FramesAhead()
     std::lock_guard lock(m_);
     if (!open_)
         return 0;
-    const bool full = !queue_.empty() && (queue_.size() >= display_buf_ || queue_bytes_ >= kQueueMaxBytes);
-    if (full || (input_ended_ && ring_size_ == 0))
+    if (!QueueHasRoomLocked() || (input_ended_ && ring_size_ == 0))
         return VREND_DECODER_WAITING;
     return static_cast<std::uint32_t>(std::min<std::size_t>(queue_.size(), VREND_DECODER_WAITING - 1));
 }
@@ -261,9 +260,15 @@ void Port::DecodeMain(std::uint64_t generation)
             static constexpr AVDiscard kDiscard[3] = {AVDISCARD_DEFAULT, AVDISCARD_BIDIR, AVDISCARD_NONREF};
             vdec->skip_frame = kDiscard[std::clamp(throw_b_.load(), 0, 2)];
             pkt->pos = clip_seq;
-            avcodec_send_packet(vdec, pkt);
-            if (!receive_video())
+            // The next picture is decoded once the queue has room for it: decoded sooner, it would
+            // only wait for that room, holding one more of the decoder's buffers (3 MB at 1080p).
+            if (WaitForQueueRoom(generation)) {
+                avcodec_send_packet(vdec, pkt);
+                if (!receive_video())
+                    stopped = true;
+            } else {
                 stopped = true;
+            }
         } else if (pkt->stream_index == aindex && adec && g_sound_port == number_) {
             if (avcodec_send_packet(adec, pkt) >= 0) {
                 while (avcodec_receive_frame(adec, frame.get()) >= 0) {
@@ -361,8 +366,8 @@ AVCodecContext* Port::TakeSpareDecoder(const AVStream* st)
 // presenter drops late frames (it would make pictures never shown).
 QImage Port::EarlyPicture(const AVFrame* frame, std::int64_t pts, std::optional<VRendRect>* region)
 {
-    // Three: the two frames of 1080p the queue holds and the one the decode thread waits to queue.
-    constexpr std::ptrdiff_t kEarlyPictures = 3;
+    // Two: the frames of 1080p the queue holds.
+    constexpr std::ptrdiff_t kEarlyPictures = 2;
     std::uint32_t window;
     {
         std::lock_guard lock(m_);
@@ -379,6 +384,18 @@ QImage Port::EarlyPicture(const AVFrame* frame, std::int64_t pts, std::optional<
     if (size.isEmpty() || size.width() * 2 > w || size.height() * 2 > h)
         return {};  // not shrunk much: the presenter's conversion costs about as much
     return FrameToImage(frame, *region ? &**region : nullptr, size, &early_scaler_, images_.get());
+}
+
+bool Port::QueueHasRoomLocked() const
+{
+    return (queue_.size() < display_buf_ && queue_bytes_ < kQueueMaxBytes) || queue_.empty();
+}
+
+bool Port::WaitForQueueRoom(std::uint64_t generation)
+{
+    std::unique_lock lock(m_);
+    Wait(lock, decode_cv_, [&] { return pipeline_stop_ || generation != generation_ || QueueHasRoomLocked(); });
+    return !pipeline_stop_ && generation == generation_;
 }
 
 bool Port::PushFrame(FramePtr frame, std::int64_t pts, std::uint64_t generation, bool counted, QImage picture,
@@ -400,10 +417,7 @@ bool Port::PushFrame(FramePtr frame, std::int64_t pts, std::uint64_t generation,
         start_pts_ = AV_NOPTS_VALUE;
         last_before_start_ = Queued{};
     }
-    Wait(lock, decode_cv_, [&] {
-        return pipeline_stop_ || generation != generation_ ||
-               (queue_.size() < display_buf_ && queue_bytes_ < kQueueMaxBytes) || queue_.empty();
-    });
+    Wait(lock, decode_cv_, [&] { return pipeline_stop_ || generation != generation_ || QueueHasRoomLocked(); });
     if (pipeline_stop_ || generation != generation_)
         return false;
     pic_w_ = frame->width;

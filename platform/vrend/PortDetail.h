@@ -77,12 +77,16 @@ inline std::size_t OwnFrameBytes(const AVFrame* f)
 // taken from the system in whole pages and given straight back when freed. The allocator would
 // keep such blocks in the heap of the thread that made them (one per decoding thread), and gives
 // back of such a heap only the free space above its last block in use: what a stopped port held
-// would stay in the process. Pages come zeroed. Null when the system has none.
+// would stay in the process. Pages come zeroed, and present: each of these buffers is written whole
+// soon after it is made (a decoded picture, a converted one, the ring as data is fed), and one call
+// that maps them all costs a fraction of a fault per page taken as they are first written (faults
+// were a sixth of what 16 windows cost in their first seconds, more on a virtual machine). Null
+// when the system has none.
 inline std::uint8_t* MapPages(std::size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
 }
 inline void UnmapPages(std::uint8_t* data, std::size_t bytes)

@@ -28,6 +28,7 @@ void Port::AddHistory(const AVPacket* pkt, std::int64_t pts)
     if ((pkt->flags & AV_PKT_FLAG_KEY) || history_.empty()) {
         history_.push_back(Gop{});
         history_.back().key_pts = pts;
+        history_.back().keyframe = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
     }
     // Forget old groups, but keep at least the two last ones; the frames a step back kept of them
     // cannot be stepped to any more.
@@ -105,14 +106,20 @@ FramePtr ForCache(FramePtr frame, QSize shown, SwsContext** ctx)
 
 }  // namespace
 
+bool Port::HistoryHoldsLocked(std::int64_t pts) const
+{
+    return std::any_of(history_.begin(), history_.end(),
+                       [pts](const Gop& g) { return g.keyframe && g.key_pts != AV_NOPTS_VALUE && g.key_pts <= pts; });
+}
+
 // Decodes the recent packets again from the keyframe before `target_pts` until that frame
 // comes out. Runs on the presenter thread with m_ released.
-FramePtr Port::DecodeFromHistory(std::int64_t target_pts)
+FramePtr Port::DecodeFromHistory(std::int64_t target_pts, bool for_steps)
 {
     {
         std::lock_guard lock(m_);
         for (const Queued& q : back_cache_)
-            if (q.pts == target_pts)
+            if (q.pts == target_pts && (for_steps || (q.frame->width == pic_w_ && q.frame->height == pic_h_)))
                 return q.frame;
     }
     std::vector<AVPacket*> packets;
@@ -171,7 +178,7 @@ FramePtr Port::DecodeFromHistory(std::int64_t target_pts)
                 av_frame_move_ref(out.get(), f.get());
                 if (pts == target_pts) {
                     result = out;
-                } else if (pts != AV_NOPTS_VALUE && pts < target_pts) {
+                } else if (for_steps && pts != AV_NOPTS_VALUE && pts < target_pts) {
                     recent.push_back({ForCache(std::move(out), shown_size, &shrink), pts});
                     recent_bytes += FrameBytes(recent.back().frame.get());
                     while (recent_bytes > kBackCacheMaxBytes && recent.size() > 1) {
@@ -203,7 +210,7 @@ FramePtr Port::DecodeFromHistory(std::int64_t target_pts)
     avcodec_parameters_free(&par);
     if (shrink)
         sws_freeContext(shrink);
-    if (result) {
+    if (result && for_steps) {
         recent.push_back({result, target_pts});
         std::lock_guard lock(m_);
         back_cache_ = std::move(recent);

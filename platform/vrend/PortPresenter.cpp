@@ -147,6 +147,9 @@ constexpr std::int64_t kAudioAheadTicks = kPtsHz / 50;  // sound is written 20 m
 // After a frame dropped for being late, the pictures of the next frames are made when they are shown
 // only (see EarlyPicture).
 constexpr int kEarlyPauseFrames = 50;
+// After a refresh (a zoom or a resize), the frames shown are kept for this many frames: the next
+// refreshes of a zoom being dragged convert them again instead of decoding them again.
+constexpr int kKeepShownFrames = 50;
 
 // The frame's time in milliseconds, floored as SF_FrameTime floors its seconds (so that both name
 // the same second), wrapping instead of trapping on hostile values.
@@ -158,6 +161,12 @@ std::int64_t FrameTimeMs(const SF_StreamHeader& header, std::int64_t pts)
     if (diff % kTicksPerMs < 0)
         --ms;
     return std::int64_t(std::uint64_t(header.start_time) * 1000u + std::uint64_t(ms));
+}
+
+bool SameRegion(const std::optional<VRendRect>& a, const std::optional<VRendRect>& b)
+{
+    return a.has_value() == b.has_value() &&
+           (!a || (a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom));
 }
 
 }  // namespace
@@ -236,12 +245,37 @@ void Port::PresentMain()
                 SetError(VREND_ERR_NO_FRAME);
             continue;
         }
-        if (refresh_ && shown_) {
+        if (refresh_ && shown_pts_ >= 0) {
             refresh_ = false;
+            keep_shown_frames_ = kKeepShownFrames;
             FramePtr f = shown_;
+            if (!f && ShownPictureFitsLocked()) {
+                // The frame went, its picture still fits: shown again as it is.
+                const Published again = shown_picture_;
+                VRendDrawFn draw = draw_;
+                void* user = draw_user_;
+                lock.unlock();
+                surfaces::Publish(again.window, again.picture, number_, draw, user);
+                lock.lock();
+                continue;
+            }
+            if (!f) {
+                // The frame went and its picture no longer fits: decoded again.
+                const std::int64_t target = shown_pts_;
+                in_flight_ = 1;
+                lock.unlock();
+                f = DecodeFromHistory(target, false);
+                lock.lock();
+                in_flight_ = 0;
+                if (!f || pipeline_stop_ || shown_pts_ != target)
+                    continue;
+                shown_ = f;
+            }
             lock.unlock();
-            Publish(f);
+            Published shown = Publish(f);
             lock.lock();
+            if (!shown.picture.isNull())
+                shown_picture_ = std::move(shown);
             continue;
         }
         refresh_ = false;
@@ -334,9 +368,24 @@ void Port::ShowLocked(std::unique_lock<std::mutex>& lock, FramePtr frame, std::i
         display(number_, reinterpret_cast<const char*>(&ref), sizeof ref, frame->width, frame->height, stamp_ms,
                 VREND_FRAME_TYPE, nullptr);
     }
-    Publish(frame, std::move(picture), picture_region);
+    Published shown = Publish(frame, std::move(picture), picture_region);
     lock.lock();
     in_flight_ = 0;
+    const bool on_surface = !shown.picture.isNull();
+    if (on_surface)
+        shown_picture_ = std::move(shown);
+    // Playing on, the frame is not needed once its picture is on the surface (see shown_).
+    if (keep_shown_frames_ > 0)
+        --keep_shown_frames_;
+    else if (on_surface && playing_ && !paused_ && !stepping_ && shown_ == frame && HistoryHoldsLocked(pts))
+        shown_.reset();
+}
+
+bool Port::ShownPictureFitsLocked() const
+{
+    const Published& p = shown_picture_;
+    return !p.picture.isNull() && p.window == window_ && SameRegion(p.region, region_) &&
+           surfaces::PixelSize(window_) == p.picture.size();
 }
 
 std::optional<VRendRect> Port::RegionForLocked(const AVFrame* frame) const
@@ -352,34 +401,32 @@ std::optional<VRendRect> Port::RegionForLocked(const AVFrame* frame) const
     return region;
 }
 
-void Port::Publish(const FramePtr& frame, QImage picture, std::optional<VRendRect> picture_region)
+Port::Published Port::Publish(const FramePtr& frame, QImage picture, std::optional<VRendRect> picture_region)
 {
     std::uint32_t window;
-    std::optional<VRendRect> region;
+    std::optional<VRendRect> region, asked;
     VRendDrawFn draw;
     void* user;
     {
         std::lock_guard lock(m_);
         window = window_;
         region = RegionForLocked(frame.get());
+        asked = region_;
         draw = draw_;
         user = draw_user_;
     }
     if (!window)
-        return;
+        return {};
     const QSize size = surfaces::PixelSize(window);
     if (size.isEmpty())
-        return;  // no surface (any more): the frame is dropped
+        return {};  // no surface (any more): the frame is dropped
     // A picture made when the frame was decoded serves while the surface's size and the region are
     // still those it was made for.
-    auto same = [](const std::optional<VRendRect>& a, const std::optional<VRendRect>& b) {
-        return a.has_value() == b.has_value() &&
-               (!a || (a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom));
-    };
-    if (picture.isNull() || picture.size() != size || !same(picture_region, region))
+    if (picture.isNull() || picture.size() != size || !SameRegion(picture_region, region))
         picture = FrameToImage(frame.get(), region ? &*region : nullptr, size, &scaler_, images_.get());
-    if (!picture.isNull())
-        surfaces::Publish(window, picture, number_, draw, user);
+    if (picture.isNull() || !surfaces::Publish(window, picture, number_, draw, user))
+        return {};
+    return {std::move(picture), window, asked};
 }
 
 bool Port::DeliverAudioLocked(std::unique_lock<std::mutex>& lock)

@@ -841,7 +841,7 @@ private slots:
         QCOMPARE(held.ring_bytes, std::size_t(kRing));
         QVERIFY(held.history_bytes > 0);
         QVERIFY(held.queued_bytes > 0);
-        QVERIFY(held.shown_bytes > 0);
+        QCOMPARE(held.shown_bytes, std::size_t(0));  // playing on: the frame went once its picture was shown
 
         QVERIFY(VRend_CloseStream(p.port()));
         QVERIFY(vrend_test_GetMemory(p.port(), &held));
@@ -853,6 +853,50 @@ private slots:
         QCOMPARE(held.images_bytes, std::size_t(0));
         QCOMPARE(held.decoder_buffers_bytes, std::size_t(0));
         QVERIFY(surface->currentImage().isNull());
+    }
+
+    // Playing on, the shown frame goes once its picture is on the surface. Paused, a resize and a zoom
+    // still show that frame sharp (decoded again from the packets kept for stepping back, with
+    // B-frames reordered too), and the frame is then kept while the window stays paused.
+    void pausedWindowShowsItsFrameAgainAfterResizeAndZoom_data() { BothStreams(); }
+    void pausedWindowShowsItsFrameAgainAfterResizeAndZoom()
+    {
+        QFETCH(bool, bframes);
+        auto surface = std::make_unique<VideoSurface>();
+        surface->resize(160, 120);
+        surface->show();
+        Player p(bframes ? bframes_ : plain_);
+        QVERIFY(p.ok());
+        QVERIFY(p.FeedAll());
+        QVERIFY(VRend_Play(p.port(), surface->surfaceId()));
+        QVERIFY(p.Settle());
+        for (int i = 0; i < 30; ++i)  // into the second group of pictures (a keyframe every 25)
+            Advance(p, kFrameNs);
+        vrend::PortMemory held;
+        QVERIFY(vrend_test_GetMemory(p.port(), &held));
+        QCOMPARE(held.shown_bytes, std::size_t(0));
+        const int code = p.LastCode();
+        QCOMPARE(code, 30);
+        QVERIFY(VRend_Pause(p.port(), 1));
+        QVERIFY(p.Settle());
+
+        const qreal ratio = surface->devicePixelRatioF();
+        surface->resize(300, 200);
+        QVERIFY(VRend_RefreshPlay(p.port()));
+        QVERIFY(p.Settle());
+        QCOMPARE(surface->currentImage().size(), QSize(300, 200) * ratio);
+        QCOMPARE(SampleGen::ReadFrameNumber(surface->currentImage()), code);
+        QVERIFY(vrend_test_GetMemory(p.port(), &held));
+        QVERIFY(held.shown_bytes > 0);
+
+        // Zoom: the top-left cell stretched over the whole surface, from the full picture.
+        const VRendRect r{0, 0, 80, 60};
+        QVERIFY(VRend_SetDisplayRegion(p.port(), 0, &r, 0, 1));
+        QVERIFY(p.Settle());
+        const QImage zoomed = surface->currentImage();
+        QCOMPARE(zoomed.size(), QSize(300, 200) * ratio);
+        QCOMPARE(qGray(zoomed.pixel(zoomed.width() - 5, zoomed.height() - 5)) > 128, (code & 1) == 1);
+        QCOMPARE(p.LastCode(), code);  // nothing else was shown meanwhile
     }
 
     // The decoder's picture buffers stay with the port from one file to the next: the next file's
