@@ -2,6 +2,8 @@
 
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CWindowTitle.h"
+#include "mainwindow/SettingsPage.h"
+#include "app/SettingsManager.h"
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/CPushButton.h"
@@ -147,13 +149,42 @@ void CVarpenMainWnd::InitUi()
     m_ui.pGridLayout->addWidget(m_pStackedWidget, 2, 0);
 
     // The pages are built in the stack that holds them: moving a built page into it would
-    // polish its whole widget tree a second time.
+    // polish its whole widget tree a second time. Only the playback page is shown at start; the
+    // log and settings pages (with their disk list, table and fields) are made on first use.
     m_pPlayBackWidget = new CPlayBackWidget(m_pStackedWidget);
-    m_pLocalLogWidget = new CLocalLogWidget(m_pStackedWidget);
-    m_pSettingsWidget = new CSettingsWidget(m_pStackedWidget);
     m_pStackedWidget->addWidget(m_pPlayBackWidget);
-    m_pStackedWidget->addWidget(m_pLocalLogWidget);
-    m_pStackedWidget->addWidget(m_pSettingsWidget);
+    m_pStackedWidget->addWidget(new QWidget(m_pStackedWidget));  // the log page's place
+    m_pStackedWidget->addWidget(new QWidget(m_pStackedWidget));  // the settings page's place
+    // Snapshots, clips and downloads use the values the settings page shows, made or not.
+    ::SettingsPage::SeedDefaults(*CSettingsManager::Instance());
+}
+
+CLocalLogWidget* CVarpenMainWnd::LogPage()
+{
+    if (!m_pLocalLogWidget && !m_closing && m_pStackedWidget) {
+        m_pLocalLogWidget = new CLocalLogWidget(m_pStackedWidget);
+        if (m_firstOfferedDisk != 0)
+            m_pLocalLogWidget->Form().m_pDiskcomboBox->SelectEntry(m_firstOfferedDisk);
+        PutInStack(m_pLocalLogWidget, MainTabs::LogPage);
+    }
+    return m_pLocalLogWidget;
+}
+
+CSettingsWidget* CVarpenMainWnd::SettingsPage()
+{
+    if (!m_pSettingsWidget && !m_closing && m_pStackedWidget) {
+        m_pSettingsWidget = new CSettingsWidget(m_pStackedWidget);
+        PutInStack(m_pSettingsWidget, MainTabs::SettingsPage);
+    }
+    return m_pSettingsWidget;
+}
+
+void CVarpenMainWnd::PutInStack(QWidget* page, int index)
+{
+    QWidget* standIn = m_pStackedWidget->widget(index);
+    m_pStackedWidget->insertWidget(index, page);
+    m_pStackedWidget->removeWidget(standIn);
+    delete standIn;
 }
 
 void CVarpenMainWnd::AfterShow()
@@ -181,6 +212,7 @@ void CVarpenMainWnd::ChooseFirstOfferedDisk()
             const QSignalBlocker quiet(box);  // the scan starts once, below
             box->SelectEntry(number);
         }
+        m_firstOfferedDisk = number;
         if (m_pLocalLogWidget)
             m_pLocalLogWidget->Form().m_pDiskcomboBox->SelectEntry(number);
         return;
@@ -233,6 +265,11 @@ void CVarpenMainWnd::Press(MainTabs::Button button)
     }
     if (step.page == MainTabs::NoPage || !m_pStackedWidget)
         return;
+    // A page not made yet is made before it is shown.
+    if (step.page == MainTabs::LogPage)
+        LogPage();
+    else if (step.page == MainTabs::SettingsPage)
+        SettingsPage();
     m_tabs.Apply(step);
     m_pStackedWidget->setCurrentIndex(step.page);
     UpdateTabLooks();

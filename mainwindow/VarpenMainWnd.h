@@ -56,10 +56,12 @@ public:
     static QSize WindowSizeFor(const QSize& screen, const QSize& available);
 
     // The pages (each null once a confirmed close has destroyed it), the stack, the form and the
-    // title bar, for the entry's test hooks and for tests.
+    // title bar, for the entry's test hooks and for tests. The log and settings pages are made on
+    // first use, when their tab is chosen or they are asked for here: until then an empty
+    // stand-in holds each one's place in the stack.
     CPlayBackWidget* PlayBackPage() const { return m_pPlayBackWidget; }
-    CLocalLogWidget* LogPage() const { return m_pLocalLogWidget; }
-    CSettingsWidget* SettingsPage() const { return m_pSettingsWidget; }
+    CLocalLogWidget* LogPage();
+    CSettingsWidget* SettingsPage();
     QStackedWidget* Stack() const { return m_pStackedWidget; }
     const Ui::CVarpenMainWndClass& Form() const { return m_ui; }
     CWindowTitle* Title() const { return m_pTitle; }
@@ -92,6 +94,8 @@ private:
     void ContinueClose();
     Varpen::ShutdownStep NextClosePiece();
     void ChooseFirstOfferedDisk();
+    // The page put in the place of the stand-in at `index` of the stack.
+    void PutInStack(QWidget* page, int index);
 
     static constexpr unsigned kFirstOfferedDisk = 1000;
     // A turn of the close gives the event loop back after this long; a page waiting for its
@@ -108,4 +112,7 @@ private:
     MainTabs::CTabState m_tabs;
     SaveQuestionResult m_lastSaveQuestion = SaveQuestionResult::NotAsked;
     bool m_closing = false;  // a close was confirmed: the pages are going
+    // The first disk offered through VARPEN_EXTRA_DISKS, once chosen (0: none): a log page made
+    // afterwards starts on it too.
+    unsigned m_firstOfferedDisk = 0;
 };

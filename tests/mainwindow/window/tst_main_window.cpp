@@ -214,8 +214,18 @@ void TestMainWindow::startsOnPlaybackWithThreePages()
     QStackedWidget* stack = window.Stack();
     QCOMPARE(stack->count(), 3);
     QCOMPARE(stack->widget(0), static_cast<QWidget*>(window.PlayBackPage()));
-    QCOMPARE(stack->widget(1), static_cast<QWidget*>(window.LogPage()));
-    QCOMPARE(stack->widget(2), static_cast<QWidget*>(window.SettingsPage()));
+    // The log and settings pages are made when first asked for, once, each in its own place
+    // whatever the order.
+    QVERIFY(!window.findChild<CLocalLogWidget*>());
+    QVERIFY(!window.findChild<CSettingsWidget*>());
+    CSettingsWidget* settings = window.SettingsPage();
+    CLocalLogWidget* log = window.LogPage();
+    QVERIFY(settings && log);
+    QCOMPARE(stack->count(), 3);
+    QCOMPARE(stack->widget(1), static_cast<QWidget*>(log));
+    QCOMPARE(stack->widget(2), static_cast<QWidget*>(settings));
+    QCOMPARE(window.LogPage(), log);
+    QCOMPARE(window.SettingsPage(), settings);
     QCOMPARE(stack->currentIndex(), 0);
     QCOMPARE(window.CurrentPage(), PlaybackPage);
     const auto& form = window.Form();
@@ -427,6 +437,15 @@ void TestMainWindow::logPageStartsOnTheOpenedDisk()
     QCOMPARE(playbackBox->CurrentDiskNumber(), qint64(1000));
     QCOMPARE(logBox->CurrentDiskNumber(), qint64(1000));
     QVERIFY(logBox->CurrentIsDisk());
+    {  // A log page made after the first scan's choice (its tab chosen later) starts there too.
+        CVarpenMainWnd later;
+        later.AfterShow();
+        QTest::mouseClick(later.Form().pBtnViewLog, Qt::LeftButton);
+        const CDiskTreeBox* box = later.LogPage()->Form().m_pDiskcomboBox;
+        QCOMPARE(later.Stack()->currentWidget(), static_cast<QWidget*>(later.LogPage()));
+        QCOMPARE(box->CurrentDiskNumber(), qint64(1000));
+        QVERIFY(box->CurrentIsDisk());
+    }
 
     QTest::mouseClick(window.Form().pBtnViewLog, Qt::LeftButton);
     const Ui::CLogWidgetClass& log = window.LogPage()->Form();
