@@ -70,7 +70,7 @@ void CDiskTreeBox::Fill(const QList<DiskBoxDisk>& disks)
             item->appendRow(child);
         }
     }
-    ExpandAll();
+    ExpandAllWhenMade();
     if (!disks.isEmpty())
         setCurrentIndex(0);
 }
@@ -112,7 +112,9 @@ bool CDiskTreeBox::SelectEntry(unsigned int number, const QString& mountPoint)
         for (int j = 0; j < disk->rowCount(); ++j) {
             if (disk->child(j)->data(kSourcePathRole).toString() != mountPoint)
                 continue;
-            // The box picks rows under its root; a volume is picked with its disk as root.
+            // The box picks rows under its root; a volume is picked with its disk as root (in the
+            // pop-up's own tree, made first).
+            TreeView();
             setRootModelIndex(disk->index());
             setCurrentIndex(j);
             setRootModelIndex(QModelIndex());
