@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <future>
+
 namespace {
 // How often the page looks whether a start or seek for all has let the windows go.
 constexpr int kSyncPositionPoll_ms = 50;
@@ -60,6 +62,9 @@ CPlayBackWidget::CPlayBackWidget(QWidget* parent, const QSize& screenSize)
 
 void CPlayBackWidget::Build(const QSize& screenSize)
 {
+    // The window grid's template is read on a worker while the page's widgets are made.
+    std::future<std::unique_ptr<CElementConfigMap>> templates = std::async(
+        std::launch::async, [] { return CWndSplitLayout::ReadTemplate(QStringLiteral(":/template/Default.xml")); });
     m_ui.setupUi(this);
 
     m_wideScreen = PlayBar::IsWideScreen(screenSize);
@@ -107,8 +112,7 @@ void CPlayBackWidget::Build(const QSize& screenSize)
     m_ui.m_pMultiTimeSlider->SetChannelNames(labels);
 
     d->SetCurrentWindowIndex(0);
-    d->splitLayout->Init(QStringLiteral(":/template/Default.xml"), m_ui.m_pPlayAreaFrame, windows,
-                         int(PlayBar::StartMode(m_wideScreen)));
+    d->splitLayout->Init(templates.get(), m_ui.m_pPlayAreaFrame, windows, int(PlayBar::StartMode(m_wideScreen)));
 
     m_ui.m_pPlayAreaFrame->installEventFilter(this);
 
