@@ -90,33 +90,10 @@ CPlaybackWnd::CPlaybackWnd(CPlaybackWndHost* host, QWidget* parent)
     m_pTitlelabel->setObjectName(QStringLiteral("m_pTitlelabel"));
     m_pTimeLabel = new QLabel(QString::fromLatin1(PlayWnd::kNoTime), this);
     m_pTimeLabel->setObjectName(QStringLiteral("m_pTimeLabel"));
-    m_pSpeedLabel = new QLabel(this);
-    m_pSpeedLabel->setObjectName(QStringLiteral("m_pSpeedLabel"));
-    m_pSpeedLabel->setAlignment(Qt::AlignCenter);
-    m_pSpeedLabel->hide();
 
     SetBarVisible(false);
     Surface()->setObjectName(QStringLiteral("m_pframePlay"));
     Surface()->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    auto makeButton = [this](const QString& tip, const QString& icon) {
-        auto* b = new QToolButton(this);
-        b->setFixedSize(22, 22);
-        b->setEnabled(false);
-        b->setToolTip(tip);
-        b->setIcon(CCommonUtil::LoadIcon(icon));
-        b->setStyleSheet(QString::fromLatin1(kButtonStyle));
-        b->hide();  // shown in the bar once it is made
-        return b;
-    };
-    m_pZoomBtn = makeButton(tr("Digital Zoom"), QStringLiteral(":/images/MainView/Preview/eZoom.png"));
-    m_pSnapshotBtn = makeButton(tr("Capture"), QStringLiteral(":/images/MainView/Preview/snapshot.png"));
-    m_pRecordBtn = makeButton(tr("Start Recording"), QStringLiteral(":/images/MainView/Preview/record.png"));
-    m_pSoundBtn = makeButton(tr("Open Sound"), QStringLiteral(":/images/public/Volume/CloseSound.png"));
-    connect(m_pZoomBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnDigitalZoom);
-    connect(m_pSnapshotBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnSnapshot);
-    connect(m_pRecordBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnRecord);
-    connect(m_pSoundBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnOpenVoice);
 
     connect(Surface(), &QWidget::customContextMenuRequested, this, &CPlaybackWnd::OnRightMouseResponse);
 
@@ -158,8 +135,47 @@ CPlaybackWnd::~CPlaybackWnd()
     m_mailbox->window = nullptr;
 }
 
+// The tools are made with the bar (sixteen cells made them at start, hidden): they take the
+// icons, texts and enabled states the actions have come to meanwhile.
+void CPlaybackWnd::MakeTools()
+{
+    if (m_pZoomBtn)
+        return;
+    auto makeButton = [this](QAction* action, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setFixedSize(22, 22);
+        b->setEnabled(action->isEnabled());
+        b->setToolTip(tip);
+        b->setIcon(action->icon());
+        b->setStyleSheet(QString::fromLatin1(kButtonStyle));
+        b->hide();  // shown in the bar once it is made
+        return b;
+    };
+    m_pZoomBtn = makeButton(m_pZoomAct, tr("Digital Zoom"));
+    m_pSnapshotBtn = makeButton(m_pSnapshotAct, tr("Capture"));
+    m_pRecordBtn = makeButton(m_pRecordAct, m_pRecordAct->text());
+    m_pSoundBtn = makeButton(m_pSoundAct, m_pSoundAct->text());
+    if (m_zoomOn)
+        m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
+    connect(m_pZoomBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnDigitalZoom);
+    connect(m_pSnapshotBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnSnapshot);
+    connect(m_pRecordBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnRecord);
+    connect(m_pSoundBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnOpenVoice);
+}
+
+void CPlaybackWnd::SyncToolsEnabled()
+{
+    if (!m_pZoomBtn)
+        return;
+    m_pSnapshotBtn->setEnabled(m_pSnapshotAct->isEnabled());
+    m_pRecordBtn->setEnabled(m_pRecordAct->isEnabled());
+    m_pZoomBtn->setEnabled(m_pZoomAct->isEnabled());
+    m_pSoundBtn->setEnabled(m_pSoundAct->isEnabled());
+}
+
 void CPlaybackWnd::OnBarMade(CPlayWndBottom* bar)
 {
+    MakeTools();
     bar->SetButtons({}, {m_pSnapshotBtn, m_pRecordBtn, m_pZoomBtn, m_pSoundBtn});
     bar->Relayout();
 }
@@ -415,9 +431,28 @@ void CPlaybackWnd::ShowSpeedLabel()
     CPlayBackInteraction* player = GetPlayer();
     if (!m_mouseInCell || !player || !player->IsPlaying())
         return;
-    m_pSpeedLabel->setText(PlayWnd::SpeedText(player->GetSpeed()));
-    m_pSpeedLabel->show();
-    m_pSpeedLabel->raise();
+    QLabel* label = SpeedLabel();
+    label->setText(PlayWnd::SpeedText(player->GetSpeed()));
+    label->show();
+    label->raise();
+}
+
+QLabel* CPlaybackWnd::SpeedLabel()
+{
+    if (!m_pSpeedLabel) {
+        m_pSpeedLabel = new QLabel(this);
+        m_pSpeedLabel->setObjectName(QStringLiteral("m_pSpeedLabel"));
+        m_pSpeedLabel->setAlignment(Qt::AlignCenter);
+        m_pSpeedLabel->hide();
+        PlaceSpeedLabel();
+    }
+    return m_pSpeedLabel;
+}
+
+void CPlaybackWnd::PlaceSpeedLabel()
+{
+    if (m_pSpeedLabel)
+        m_pSpeedLabel->setGeometry(width() - 2 * SurfaceOffsetX() - 44, SurfaceOffsetY() + kTitleHeight_px, 44, 28);
 }
 
 void CPlaybackWnd::OnRecord()
@@ -486,7 +521,8 @@ void CPlaybackWnd::OnDigitalZoom()
         return;
     m_zoomOn = !m_zoomOn;
     if (m_zoomOn) {
-        m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
+        if (m_pZoomBtn)
+            m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
         m_zoomRect.reset();
         if (m_mouseInSurface || Surface()->underMouse())
             SetZoomCursor();
@@ -502,7 +538,8 @@ void CPlaybackWnd::ExitDigitalZoom()
     setCursor(Qt::ArrowCursor);
     if (CPlayBackInteraction* player = GetPlayer())
         player->SetDisplayRegion(0, 0, 0, 0);
-    m_pZoomBtn->setStyleSheet(QString::fromLatin1(kButtonStyle));
+    if (m_pZoomBtn)
+        m_pZoomBtn->setStyleSheet(QString::fromLatin1(kButtonStyle));
     m_pOverlay->update();
 }
 
@@ -567,8 +604,10 @@ void CPlaybackWnd::ResetSoundIcon()
 {
     if (CPlayBackInteraction* player = GetPlayer())
         player->CloseSound();
-    m_pSoundBtn->setIcon(CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png")));
-    m_pSoundAct->setIcon(CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png")));
+    const QIcon closed = CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png"));
+    if (m_pSoundBtn)
+        m_pSoundBtn->setIcon(closed);
+    m_pSoundAct->setIcon(closed);
 }
 
 void CPlaybackWnd::OnOpenVoice()
@@ -629,8 +668,10 @@ void CPlaybackWnd::SetRecordLook(bool recording)
     const QIcon icon = CCommonUtil::LoadIcon(recording ? QStringLiteral(":/images/MainView/Preview/Recording.png")
                                                        : QStringLiteral(":/images/MainView/Preview/record.png"));
     const QString text = recording ? tr("Stop Recording") : tr("Start Recording");
-    m_pRecordBtn->setIcon(icon);
-    m_pRecordBtn->setToolTip(text);
+    if (m_pRecordBtn) {
+        m_pRecordBtn->setIcon(icon);
+        m_pRecordBtn->setToolTip(text);
+    }
     m_pRecordAct->setIcon(icon);
     m_pRecordAct->setText(text);
 }
@@ -640,8 +681,10 @@ void CPlaybackWnd::SetSoundLook(bool opened)
     const QIcon icon = CCommonUtil::LoadIcon(opened ? QStringLiteral(":/images/public/Volume/OpenSound.png")
                                                     : QStringLiteral(":/images/public/Volume/CloseSound.png"));
     const QString text = opened ? tr("Close Sound") : tr("Open Sound");
-    m_pSoundBtn->setIcon(icon);
-    m_pSoundBtn->setToolTip(text);
+    if (m_pSoundBtn) {
+        m_pSoundBtn->setIcon(icon);
+        m_pSoundBtn->setToolTip(text);
+    }
     m_pSoundAct->setIcon(icon);
     m_pSoundAct->setText(text);
     if (m_host)
@@ -669,13 +712,13 @@ void CPlaybackWnd::OnPlaybackRemoteEvent(int iState)
         SetStoppedState();
         break;
     case PlayWndEvent::Paused:
-        m_pSnapshotBtn->setEnabled(false);
         m_pSnapshotAct->setEnabled(false);
+        SyncToolsEnabled();
         break;
     case PlayWndEvent::Resumed:
     case PlayWndEvent::StepEnded:
-        m_pSnapshotBtn->setEnabled(true);
         m_pSnapshotAct->setEnabled(true);
+        SyncToolsEnabled();
         UnPauseState();
         break;
     case PlayWndEvent::SpeedChanged:
@@ -684,8 +727,8 @@ void CPlaybackWnd::OnPlaybackRemoteEvent(int iState)
         break;
     case PlayWndEvent::SingleFrame:
         UnPauseState();
-        m_pSnapshotBtn->setEnabled(false);
         m_pSnapshotAct->setEnabled(false);
+        SyncToolsEnabled();
         break;
     case PlayWndEvent::ClipStarted:
         SetRecordLook(true);
@@ -720,10 +763,9 @@ void CPlaybackWnd::SetPlayingState()
     // The folders a snapshot or a clip checks are read ahead, so that the check finds a value.
     CFreeSpaceCache::Instance()->Refresh(CCommonUtil::GetOutputSavePath(CSettingsManager::ClipSavePath));
     CFreeSpaceCache::Instance()->Refresh(CCommonUtil::GetOutputSavePath(CSettingsManager::CaptureSavePath));
-    for (QToolButton* b : {m_pSnapshotBtn, m_pRecordBtn, m_pSoundBtn, m_pZoomBtn})
-        b->setEnabled(true);
     for (QAction* a : {m_pSnapshotAct, m_pRecordAct, m_pSoundAct, m_pZoomAct})
         a->setEnabled(true);
+    SyncToolsEnabled();
 }
 
 void CPlaybackWnd::SetStoppedState()
@@ -731,17 +773,17 @@ void CPlaybackWnd::SetStoppedState()
     UnPauseState();
     if (m_zoomOn)
         ExitDigitalZoom();
-    for (QToolButton* b : {m_pSnapshotBtn, m_pRecordBtn, m_pSoundBtn, m_pZoomBtn})
-        b->setEnabled(false);
     for (QAction* a : {m_pSnapshotAct, m_pRecordAct, m_pSoundAct, m_pZoomAct})
         a->setEnabled(false);
+    SyncToolsEnabled();
     if (m_host)
         m_host->EnableVolume(m_cellIndex, false);
     Surface()->update();
     m_zoomRect.reset();
     m_pOsdTimer->stop();
     m_pTimeLabel->setText(QString::fromLatin1(PlayWnd::kNoTime));
-    m_pSpeedLabel->hide();
+    if (m_pSpeedLabel)
+        m_pSpeedLabel->hide();
     SetRecordLook(false);
     SetSoundLook(false);
 }
@@ -859,7 +901,7 @@ void CPlaybackWnd::resizeEvent(QResizeEvent* event)
     m_pTitlelabel->setGeometry(strip.name);
     m_pTimeLabel->setGeometry(strip.time);
     ElideTitle();
-    m_pSpeedLabel->setGeometry(W - 2 * ox - 44, oy + kTitleHeight_px, 44, 28);
+    PlaceSpeedLabel();
     FitVideoRect(W - 2 * ox, H - 2 * oy - kTitleHeight_px);
     if (m_fitFlag) {
         CPlayBackInteraction* player = GetPlayer();
@@ -917,6 +959,7 @@ void CPlaybackWnd::OnMouseEnter()
 void CPlaybackWnd::OnMouseLeave()
 {
     m_mouseInCell = false;
-    m_pSpeedLabel->hide();
+    if (m_pSpeedLabel)
+        m_pSpeedLabel->hide();
     setCursor(Qt::ArrowCursor);
 }

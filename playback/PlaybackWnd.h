@@ -92,11 +92,14 @@ public:
 
     QLabel* TitleLabel() const { return m_pTitlelabel; }
     QLabel* TimeLabel() const { return m_pTimeLabel; }
-    QLabel* SpeedLabel() const { return m_pSpeedLabel; }
-    QToolButton* SnapshotButton() const { return m_pSnapshotBtn; }
-    QToolButton* RecordButton() const { return m_pRecordBtn; }
-    QToolButton* ZoomButton() const { return m_pZoomBtn; }
-    QToolButton* SoundButton() const { return m_pSoundBtn; }
+    // The speed shown over a playing cell under the mouse: made when first shown or asked for.
+    QLabel* SpeedLabel();
+    // The hover bar's tools, made with the bar or when asked for here (hidden until the bar
+    // holds them); each shows the state of its menu action.
+    QToolButton* SnapshotButton() { return (MakeTools(), m_pSnapshotBtn); }
+    QToolButton* RecordButton() { return (MakeTools(), m_pRecordBtn); }
+    QToolButton* ZoomButton() { return (MakeTools(), m_pZoomBtn); }
+    QToolButton* SoundButton() { return (MakeTools(), m_pSoundBtn); }
     QAction* ZoomAction() const { return m_pZoomAct; }
     QAction* DownloadAction() const { return m_pDownloadAct; }
     QAction* SnapshotAction() const { return m_pSnapshotAct; }
@@ -156,8 +159,13 @@ protected:
     void OnBarMade(CPlayWndBottom* bar) override;
 
 private:
+    // Makes the four tools once, from the actions' icons, texts and enabled states.
+    void MakeTools();
+    // The tools' enabled states follow the actions' (when the tools are made).
+    void SyncToolsEnabled();
     void ShowNotice(const QString& text, bool isLink = false);
     void ShowSpeedLabel();
+    void PlaceSpeedLabel();
     void ResetSoundIcon();
     void SetPlayingState();
     void SetStoppedState();
@@ -176,6 +184,7 @@ private:
     CPlaybackWndHost* m_host;
     VoiceCallback m_voiceCallback = nullptr;
     void* m_voiceUser = nullptr;
+    // The bar's tools: null until made (MakeTools), with the bar on the first hover.
     QToolButton* m_pSnapshotBtn = nullptr;
     QToolButton* m_pRecordBtn = nullptr;
     QToolButton* m_pZoomBtn = nullptr;

@@ -353,6 +353,46 @@ private slots:
         QVERIFY(bar->isHidden());
     }
 
+    // The bar's tools and the speed label are made when first needed, not with the cell: tools
+    // made after the window started, paused, began a clip and opened the sound show what the
+    // menu's actions show, stay hidden until the bar holds them, and follow the actions on.
+    void toolsMadeLaterShowTheActions()
+    {
+        QVERIFY(m_wnd->findChildren<QToolButton*>().isEmpty());
+        QVERIFY(!m_wnd->findChild<QLabel*>(QStringLiteral("m_pSpeedLabel")));
+        for (PlayWndEvent e :
+             {PlayWndEvent::Playing, PlayWndEvent::Paused, PlayWndEvent::ClipStarted, PlayWndEvent::SoundOn})
+            m_wnd->OnPlaybackRemoteEvent(e);
+        QVERIFY(m_wnd->findChildren<QToolButton*>().isEmpty());
+
+        const QList<QToolButton*> tools{m_wnd->SnapshotButton(), m_wnd->RecordButton(), m_wnd->ZoomButton(),
+                                        m_wnd->SoundButton()};
+        const QList<QAction*> actions{m_wnd->SnapshotAction(), m_wnd->RecordAction(), m_wnd->ZoomAction(),
+                                      m_wnd->SoundAction()};
+        const auto enabled = [&tools] {
+            QList<bool> states;
+            for (const QToolButton* b : tools)
+                states << b->isEnabled();
+            return states;
+        };
+        QCOMPARE(enabled(), (QList<bool>{false, true, true, true}));
+        QCOMPARE(m_wnd->findChildren<QToolButton*>().size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(!tools[i]->isVisible());
+            QCOMPARE(tools[i]->icon().cacheKey(), actions[i]->icon().cacheKey());
+        }
+        QCOMPARE(tools[0]->toolTip(), QStringLiteral("Capture"));
+        QCOMPARE(tools[1]->toolTip(), QStringLiteral("Stop Recording"));
+        QCOMPARE(tools[2]->toolTip(), QStringLiteral("Digital Zoom"));
+        QCOMPARE(tools[3]->toolTip(), QStringLiteral("Close Sound"));
+
+        m_wnd->OnPlaybackRemoteEvent(PlayWndEvent::Stopped);
+        QCOMPARE(enabled(), QList<bool>(4, false));
+        QCOMPARE(tools[1]->toolTip(), QStringLiteral("Start Recording"));
+        QCOMPARE(tools[1]->icon().cacheKey(), actions[1]->icon().cacheKey());
+        QCOMPARE(tools[3]->toolTip(), QStringLiteral("Open Sound"));
+    }
+
     void speedLabel()
     {
         m_wnd->SetChannelInfo(Varpen::CChannel(m_sample.channel, m_sample.group));  // the bar shows
