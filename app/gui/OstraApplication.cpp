@@ -12,12 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLockFile>
 #include <QStandardPaths>
 
 COstraApplication::COstraApplication(int& argc, char** argv, QString key)
     : QApplication(argc, argv), m_key(std::move(key))
 {
+    // The font configuration and the font list (some milliseconds of file reading and parsing)
+    // are read on a worker meanwhile: the font database is shared by all threads under its own
+    // lock, so the first text measured on the GUI thread finds it filled, or waits for it.
+    m_fontList = std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
     // From here on a start-up notice without a handler shows in the foundation's own dialog.
     m_previousNoticeDialog = SetStartupNoticeDialog(ShowStartupNoticeDialog);
     setQuitOnLastWindowClosed(false);
@@ -64,6 +69,8 @@ COstraApplication::COstraApplication(int& argc, char** argv, QString key)
 
 COstraApplication::~COstraApplication()
 {
+    if (m_fontList.valid())
+        m_fontList.wait();
     GetClientSetup()->ClearConfigs();
     m_lock.reset();  // releases the lock when this copy holds it
     SetStartupNoticeDialog(std::move(m_previousNoticeDialog));
