@@ -13,16 +13,13 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QLockFile>
 #include <QStandardPaths>
 
 COstraApplication::COstraApplication(int& argc, char** argv, QString key)
     : QApplication(argc, argv), m_key(std::move(key))
 {
-    // The font configuration and the font list (some milliseconds of file reading and parsing)
-    // are read on a worker meanwhile: the font database is shared by all threads under its own
-    // lock, so the first text measured on the GUI thread finds it filled, or waits for it.
-    m_fontList = std::async(std::launch::async, [] { (void)QFontDatabase::families(); });
     // From here on a start-up notice without a handler shows in the foundation's own dialog.
     m_previousNoticeDialog = SetStartupNoticeDialog(ShowStartupNoticeDialog);
     setQuitOnLastWindowClosed(false);
@@ -39,6 +36,15 @@ COstraApplication::COstraApplication(int& argc, char** argv, QString key)
         setStyleSheet(QString());
 
     QCoreApplication::addLibraryPath(QStringLiteral("%1%2plugins").arg(applicationDirPath(), QStringLiteral("/")));
+
+    // The image format plug-ins (all of them are loaded at the first image read) and the font
+    // configuration with the font list (some milliseconds of file reading and parsing) are
+    // loaded on a worker from here on: both are shared by all threads under locks of their own, so
+    // the GUI thread's first image or text finds them loaded, or waits for them.
+    m_preload = std::async(std::launch::async, [] {
+        (void)QImageReader::supportedImageFormats();
+        (void)QFontDatabase::families();
+    });
 
     GetClientSetup()->LoadConfig(CCommonUtil::GetConfigFilePath(QStringLiteral("Setup.xml")));
     if (const ClientLanguageProperty* language = GetLanguageManager()->GetCurrentLanguage()) {
@@ -69,8 +75,8 @@ COstraApplication::COstraApplication(int& argc, char** argv, QString key)
 
 COstraApplication::~COstraApplication()
 {
-    if (m_fontList.valid())
-        m_fontList.wait();
+    if (m_preload.valid())
+        m_preload.wait();
     GetClientSetup()->ClearConfigs();
     m_lock.reset();  // releases the lock when this copy holds it
     SetStartupNoticeDialog(std::move(m_previousNoticeDialog));

@@ -13,8 +13,9 @@ class QLockFile;
 
 // The program's application object. While it is built it sets the font, style, style sheet,
 // plug-in path, reads "Setup.xml", installs the translators of the chosen language, and takes
-// the one-running-copy lock named by `key`. The machine's font list is read on a worker from the
-// start on, while the window is built (the first text measured waits for the list).
+// the one-running-copy lock named by `key`. The image format plug-ins and the machine's font list
+// are loaded on a worker from the start on, while the window is built (the first image read or
+// text measured waits for them).
 class COstraApplication : public QApplication {
     Q_OBJECT
 public:
@@ -36,5 +37,5 @@ private:
     QString m_key;
     std::unique_ptr<QLockFile> m_lock;
     StartupNoticeHandler m_previousNoticeDialog;  // put back when this object goes
-    std::future<void> m_fontList;                 // the worker reading the font list
+    std::future<void> m_preload;                  // the worker loading the plug-ins and the font list
 };
