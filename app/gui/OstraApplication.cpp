@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -40,10 +42,19 @@ COstraApplication::COstraApplication(int& argc, char** argv, QString key)
     // The image format plug-ins (all of them are loaded at the first image read) and the font
     // configuration with the font list (some milliseconds of file reading and parsing) are
     // loaded on a worker from here on: both are shared by all threads under locks of their own, so
-    // the GUI thread's first image or text finds them loaded, or waits for them.
+    // the GUI thread's first image or text finds them loaded, or waits for them. Last, a smoothed
+    // stretch of a small picture starts the painter's helper threads, which split large blends
+    // among them: the window's first paint finds them started (they were made on it, some
+    // milliseconds).
     m_preload = std::async(std::launch::async, [] {
         (void)QImageReader::supportedImageFormats();
         (void)QFontDatabase::families();
+        QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::gray);
+        QImage band(64, 512, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&band);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(band.rect(), tile);
     });
 
     GetClientSetup()->LoadConfig(CCommonUtil::GetConfigFilePath(QStringLiteral("Setup.xml")));

@@ -14,8 +14,8 @@ class QLockFile;
 // The program's application object. While it is built it sets the font, style, style sheet,
 // plug-in path, reads "Setup.xml", installs the translators of the chosen language, and takes
 // the one-running-copy lock named by `key`. The image format plug-ins and the machine's font list
-// are loaded on a worker from the start on, while the window is built (the first image read or
-// text measured waits for them).
+// are loaded, and the painter's helper threads started, on a worker from the start on while the
+// window is built (the first image read or text measured waits for them).
 class COstraApplication : public QApplication {
     Q_OBJECT
 public:
