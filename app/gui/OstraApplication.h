@@ -22,7 +22,8 @@ public:
     COstraApplication(int& argc, char** argv, QString key);
     ~COstraApplication() override;
 
-    // Tells the operator and returns true when another copy of the program runs.
+    // Tells the operator and returns true when another copy of the program runs. The lock is
+    // taken on a worker from the application object's start: the first call waits for it.
     bool IsAlreadyRunning();
     // Tells the operator and returns true when the primary screen is below 1024x768.
     bool IsScreenTooSmall();
@@ -33,9 +34,20 @@ public:
     static QString LockFilePath(const QString& key);
 
 private:
+    // What the worker taking the lock came to.
+    struct LockTaken {
+        std::unique_ptr<QLockFile> lock;  // held when this is the one running copy
+        bool alreadyRunning = false;
+        bool failed = false;  // the lock could not be made at all
+    };
+    static LockTaken TakeLock(const QString& path);
+    // The worker's outcome, waited for once.
+    void WaitForLock();
+
     bool m_alreadyRunning = false;
     QString m_key;
     std::unique_ptr<QLockFile> m_lock;
+    std::future<LockTaken> m_lockTaken;
     StartupNoticeHandler m_previousNoticeDialog;  // put back when this object goes
     std::future<void> m_preload;                  // the worker loading the plug-ins and the font list
 };
