@@ -275,16 +275,12 @@ void CVarpenMainWnd::Press(MainTabs::Button button)
     UpdateTabLooks();
     if (!m_pPlayBackWidget)
         return;
-    CFakeChaseDialog* overlay = m_pPlayBackWidget->ChaseOverlay();
-    if (!overlay)
-        return;
     switch (step.overlay) {
     case MainTabs::Overlay::Hide:
-        overlay->hide();
+        m_pPlayBackWidget->HideChaseOverlay();
         break;
     case MainTabs::Overlay::ShowIfScanning:
-        if (m_pPlayBackWidget->IsDiskSearchRunning())
-            overlay->show();
+        m_pPlayBackWidget->ShowChaseOverlayIfScanning();
         break;
     case MainTabs::Overlay::Unchanged:
         break;

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <future>
+#include <utility>
 
 namespace {
 // How often the page looks whether a start or seek for all has let the windows go.
@@ -149,7 +150,6 @@ void CPlayBackWidget::Build(const QSize& screenSize)
     UpdateWidget(PlayBar::kStopped);
     ResetTreeSelection();
 
-    m_pChaseDialog = new CFakeChaseDialog(this, QStringLiteral(":/images/Loading.gif"));
     NewDiskSearcher();
 
     m_ui.m_pBtnStop->setToolTip(tr("Stop"));
@@ -234,6 +234,7 @@ Varpen::ShutdownStep CPlayBackWidget::ShutdownPiece(bool may_wait)
         return ShutdownStep::More;
     case Shutdown::Overlay:
         d->splitLayout.reset();
+        m_chaseOverlayOnPaint = false;
         if (m_pChaseDialog) {
             m_pChaseDialog->close();
             delete m_pChaseDialog;
@@ -863,10 +864,71 @@ void CPlayBackWidget::PlaceChaseOverlay()
     m_pChaseDialog->resize(qMax(0, tree->width() - 40), qMax(0, tree->height() - 40));
 }
 
+CFakeChaseDialog* CPlayBackWidget::ChaseOverlay()
+{
+    if (!m_pChaseDialog && !m_destroying)
+        m_pChaseDialog = new CFakeChaseDialog(this, QStringLiteral(":/images/Loading.gif"));
+    return m_pChaseDialog;
+}
+
+void CPlayBackWidget::ShowChaseOverlay()
+{
+    if (!m_pagePainted) {
+        m_chaseOverlayOnPaint = true;
+        return;
+    }
+    const bool made = m_pChaseDialog != nullptr;
+    CFakeChaseDialog* overlay = ChaseOverlay();
+    if (!overlay)
+        return;
+    if (!made) {
+        if (m_nothingFound)
+            overlay->ShowNoChannelInfo();
+        else
+            overlay->ShowChaseInfo();
+    }
+    PlaceChaseOverlay();
+    overlay->show();
+}
+
+void CPlayBackWidget::ShowDeferredChaseOverlay()
+{
+    if (!std::exchange(m_chaseOverlayOnPaint, false))
+        return;
+    if (m_diskSearchRunning && !m_destroying && isVisible())
+        ShowChaseOverlay();
+}
+
+void CPlayBackWidget::CloseChaseOverlay()
+{
+    m_chaseOverlayOnPaint = false;
+    if (m_pChaseDialog)
+        m_pChaseDialog->close();
+}
+
+void CPlayBackWidget::HideChaseOverlay()
+{
+    m_chaseOverlayOnPaint = false;
+    if (m_pChaseDialog)
+        m_pChaseDialog->hide();
+}
+
+void CPlayBackWidget::ShowChaseOverlayIfScanning()
+{
+    if (m_diskSearchRunning)
+        ShowChaseOverlay();
+}
+
 void CPlayBackWidget::paintEvent(QPaintEvent* event)
 {
     PlaceChaseOverlay();
     CBaseFrame::paintEvent(event);
+    if (!m_pagePainted) {
+        m_pagePainted = true;
+        // Queued behind a scan report already on its way: a scan that has ended shows nothing.
+        if (m_chaseOverlayOnPaint)
+            QMetaObject::invokeMethod(this, &CPlayBackWidget::ShowDeferredChaseOverlay, Qt::QueuedConnection);
+    }
 }
 
 void CPlayBackWidget::moveEvent(QMoveEvent* event)

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -96,6 +97,7 @@ private slots:
     void overlayFollowsTabsAndMoves_data();
     void overlayFollowsTabsAndMoves();
     void logPageStartsOnTheOpenedDisk();
+    void firstScanOverlayWaitsForTheFirstPaint();
     void closeDeclinedKeepsEverything();
     void closeConfirmedDestroysPagesAndQuits();
     void closeFromSettingsAsksSaveFirst();
@@ -398,6 +400,53 @@ void TestMainWindow::overlayFollowsTabsAndMoves()
     QTRY_COMPARE(overlay->pos(), tree);
     window.move(window.pos() + QPoint(-25, 15));
     QTRY_COMPARE(overlay->pos(), tree + QPoint(-25, 15));
+}
+
+// The first scan starts right after the window is shown, before its first paint: the wait overlay
+// waits for that paint. A scan still running then shows it over the tree with its spinner; a scan
+// over by then shows none, and no overlay is made. The tabs hide and show a made overlay only.
+void TestMainWindow::firstScanOverlayWaitsForTheFirstPaint()
+{
+    const QByteArray sample = qEnvironmentVariable("VARPEN_BUILD_DIR").toUtf8() + "/samples/test/month";
+    const auto restore = qScopeGuard([] { qputenv("VARPEN_EXTRA_DISKS", QByteArray()); });
+    qputenv("VARPEN_EXTRA_DISKS", sample);
+    CPromptScript script(0);
+    {
+        WorkerLatch scan(WorkerHooks::Point::DiskScanRead);
+        CVarpenMainWnd window;
+        window.show();
+        window.AfterShow();  // as the program does: no paint in between
+        CPlayBackWidget* page = window.PlayBackPage();
+        QVERIFY(page->IsDiskSearchRunning());
+        QVERIFY(!page->findChild<CFakeChaseDialog*>());
+        QVERIFY(scan.WaitHeld());
+        QTRY_VERIFY(page->findChild<CFakeChaseDialog*>() && page->findChild<CFakeChaseDialog*>()->isVisible());
+        CFakeChaseDialog* overlay = page->ChaseOverlay();
+        QVERIFY(overlay->MovieLabel()->isVisibleTo(overlay));
+        QVERIFY(!overlay->NoChannelLabel()->isVisibleTo(overlay));
+        QCOMPARE(overlay->pos(), page->Form().m_pPlayBackTreeView->mapToGlobal(QPoint(20, 20)));
+        QTest::mouseClick(window.Form().pBtnViewLog, Qt::LeftButton);
+        QVERIFY(!overlay->isVisible());
+        QTest::mouseClick(window.Form().pBtnPlayBack, Qt::LeftButton);
+        QVERIFY(overlay->isVisible());
+        scan.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsDiskSearchRunning(), 30000);
+        QVERIFY(!overlay->isVisible());
+    }
+    {
+        CVarpenMainWnd window;
+        window.show();
+        window.AfterShow();
+        CPlayBackWidget* page = window.PlayBackPage();
+        QVERIFY(page->DiskSearcher()->wait(30000));  // its report waits in the queue
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsDiskSearchRunning() && page->ChannelModel()->rowCount() > 0, 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        QVERIFY(!page->findChild<CFakeChaseDialog*>());
+        QTest::mouseClick(window.Form().pBtnViewLog, Qt::LeftButton);
+        QTest::mouseClick(window.Form().pBtnPlayBack, Qt::LeftButton);
+        QVERIFY(!page->findChild<CFakeChaseDialog*>());
+    }
 }
 
 // The station starts on the first offered disk: the log page starts on that disk too, not on the
