@@ -86,11 +86,6 @@ CPlaybackWnd::CPlaybackWnd(CPlaybackWndHost* host, QWidget* parent)
     SetBarEnabled(false);
     setAcceptDrops(true);
 
-    m_pTitlelabel = new QLabel(this);
-    m_pTitlelabel->setObjectName(QStringLiteral("m_pTitlelabel"));
-    m_pTimeLabel = new QLabel(QString::fromLatin1(PlayWnd::kNoTime), this);
-    m_pTimeLabel->setObjectName(QStringLiteral("m_pTimeLabel"));
-
     SetBarVisible(false);
     Surface()->setObjectName(QStringLiteral("m_pframePlay"));
     Surface()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -259,8 +254,65 @@ void CPlaybackWnd::ShowTitle(const QString& title)
     ElideTitle();
 }
 
+// The title and time labels are made when the cell is first shown (or they are asked for): a
+// cell the grid keeps hidden has none. They take the texts the cell has come to meanwhile and,
+// once the cell has been laid out, their places in it.
+void CPlaybackWnd::MakeLabels()
+{
+    if (m_pTitlelabel)
+        return;
+    m_pTitlelabel = new QLabel(this);
+    m_pTitlelabel->setObjectName(QStringLiteral("m_pTitlelabel"));
+    m_pTimeLabel = new QLabel(m_timeText, this);
+    m_pTimeLabel->setObjectName(QStringLiteral("m_pTimeLabel"));
+    if (m_laidOut)
+        PlaceLabels();
+    else
+        ElideTitle();
+    if (isVisible()) {
+        m_pTitlelabel->show();
+        m_pTimeLabel->show();
+    }
+}
+
+QLabel* CPlaybackWnd::TitleLabel()
+{
+    MakeLabels();
+    return m_pTitlelabel;
+}
+
+QLabel* CPlaybackWnd::TimeLabel()
+{
+    MakeLabels();
+    return m_pTimeLabel;
+}
+
+void CPlaybackWnd::SetTimeText(const QString& text)
+{
+    m_timeText = text;
+    if (m_pTimeLabel)
+        m_pTimeLabel->setText(text);
+}
+
+void CPlaybackWnd::PlaceLabels()
+{
+    const PlayWnd::TitleStrip strip =
+        PlayWnd::LayoutTitleStrip(width(), SurfaceOffsetX(), SurfaceOffsetY(), kTitleHeight_px, TimeRoomWidth());
+    m_pTitlelabel->setGeometry(strip.name);
+    m_pTimeLabel->setGeometry(strip.time);
+    ElideTitle();
+}
+
+void CPlaybackWnd::showEvent(QShowEvent* event)
+{
+    MakeLabels();
+    CPlayerFrame::showEvent(event);
+}
+
 void CPlaybackWnd::ElideTitle()
 {
+    if (!m_pTitlelabel)
+        return;  // shown in full, or elided, once the labels are made
     // The name gives way to the time: what does not fit its own room ends in an ellipsis.
     m_pTitlelabel->ensurePolished();
     const int room = std::max(0, m_pTitlelabel->contentsRect().width());
@@ -571,7 +623,7 @@ void CPlaybackWnd::OnUpdateOSDTime()
     for (const QString& text : act.notices)
         ShowNotice(tr(text.toLatin1().constData()));
     if (act.showTime)
-        m_pTimeLabel->setText(PlayWnd::FormatOsdTime(*act.showTime));
+        SetTimeText(PlayWnd::FormatOsdTime(*act.showTime));
 }
 
 void CPlaybackWnd::OnDownLoad()
@@ -781,7 +833,7 @@ void CPlaybackWnd::SetStoppedState()
     Surface()->update();
     m_zoomRect.reset();
     m_pOsdTimer->stop();
-    m_pTimeLabel->setText(QString::fromLatin1(PlayWnd::kNoTime));
+    SetTimeText(QString::fromLatin1(PlayWnd::kNoTime));
     if (m_pSpeedLabel)
         m_pSpeedLabel->hide();
     SetRecordLook(false);
@@ -897,10 +949,9 @@ void CPlaybackWnd::resizeEvent(QResizeEvent* event)
     const int oy = SurfaceOffsetY();
     // The labels and the bar are always placed; an unknown picture size leaves the surface
     // unfitted rather than the whole cell out of place.
-    const PlayWnd::TitleStrip strip = PlayWnd::LayoutTitleStrip(W, ox, oy, kTitleHeight_px, TimeRoomWidth());
-    m_pTitlelabel->setGeometry(strip.name);
-    m_pTimeLabel->setGeometry(strip.time);
-    ElideTitle();
+    m_laidOut = true;
+    if (m_pTitlelabel)
+        PlaceLabels();
     PlaceSpeedLabel();
     FitVideoRect(W - 2 * ox, H - 2 * oy - kTitleHeight_px);
     if (m_fitFlag) {

@@ -90,8 +90,9 @@ public:
     // Built apart from running it, so that a test can look at it.
     QMenu* BuildContextMenu();
 
-    QLabel* TitleLabel() const { return m_pTitlelabel; }
-    QLabel* TimeLabel() const { return m_pTimeLabel; }
+    // The title and time labels: made when the cell is first shown, or asked for here.
+    QLabel* TitleLabel();
+    QLabel* TimeLabel();
     // The speed shown over a playing cell under the mouse: made when first shown or asked for.
     QLabel* SpeedLabel();
     // The hover bar's tools, made with the bar or when asked for here (hidden until the bar
@@ -157,6 +158,7 @@ protected:
     void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnBarMade(CPlayWndBottom* bar) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Makes the four tools once, from the actions' icons, texts and enabled states.
@@ -179,6 +181,9 @@ private:
     // Shows `title` in the title label, elided to the label's room (again after each resize).
     void ShowTitle(const QString& title);
     void ElideTitle();
+    void MakeLabels();
+    void PlaceLabels();
+    void SetTimeText(const QString& text);
     int TimeRoomWidth() const;
 
     CPlaybackWndHost* m_host;
@@ -199,8 +204,10 @@ private:
     QAction* m_pRecordAct = nullptr;
     QAction* m_pSoundAct = nullptr;
     QAction* m_pFullScreenAct = nullptr;
-    QLabel* m_pTitlelabel = nullptr;
+    QLabel* m_pTitlelabel = nullptr;  // the labels: null until made (MakeLabels)
     QLabel* m_pTimeLabel = nullptr;
+    QString m_timeText = QString::fromLatin1(PlayWnd::kNoTime);
+    bool m_laidOut = false;  // the cell has had its first resize
     QLabel* m_pSpeedLabel = nullptr;
     CZoomOverlay* m_pOverlay = nullptr;
     int m_cellIndex = 0;

@@ -353,6 +353,29 @@ private slots:
         QVERIFY(bar->isHidden());
     }
 
+    // A cell's title and time labels are made when it is first shown (the grid keeps most cells
+    // hidden): then they hold the title the cell was given meanwhile and sit in the strip of its
+    // size, as those of a cell shown from the start do.
+    void labelsMadeWhenFirstShown()
+    {
+        CPlaybackWnd cell(&m_host);
+        cell.SetWndIndex(5);
+        cell.resize(400, 300);
+        QVERIFY(!cell.findChild<QLabel*>(QStringLiteral("m_pTitlelabel")));
+        QVERIFY(!cell.findChild<QLabel*>(QStringLiteral("m_pTimeLabel")));
+        cell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cell));
+        QLabel* title = cell.findChild<QLabel*>(QStringLiteral("m_pTitlelabel"));
+        QLabel* time = cell.findChild<QLabel*>(QStringLiteral("m_pTimeLabel"));
+        QVERIFY(title && time);
+        QCOMPARE(cell.TitleLabel(), title);
+        QVERIFY(title->isVisible() && time->isVisible());
+        QCOMPARE(title->text(), QStringLiteral(" Window06:"));
+        QCOMPARE(time->text(), QStringLiteral("0000-00-00 00:00:00"));
+        QCOMPARE(title->geometry(), m_wnd->TitleLabel()->geometry());
+        QCOMPARE(time->geometry(), m_wnd->TimeLabel()->geometry());
+    }
+
     // The bar's tools and the speed label are made when first needed, not with the cell: tools
     // made after the window started, paused, began a clip and opened the sound show what the
     // menu's actions show, stay hidden until the bar holds them, and follow the actions on.
