@@ -164,7 +164,11 @@ bool ReadBlockDisks(const std::string& sys_root, const std::vector<Mount>& mount
         disk.disk.path = "/dev/" + name;
         if (ReadText(dir + "/dev", &text))
             disk.devs[text] = 0;
+        // A partition's folder is named after its disk ("sda1", "nvme0n1p2"): the disk's other
+        // entries (some thirty attributes) are not opened.
         for (const std::string& child : Entries(dir)) {
+            if (child.compare(0, name.size(), name) != 0)
+                continue;
             std::string number, dev;
             if (ReadText(dir + "/" + child + "/partition", &number) && ReadText(dir + "/" + child + "/dev", &dev))
                 disk.devs[dev] = std::atoi(number.c_str());
