@@ -92,6 +92,29 @@ CPlaybackWnd::CPlaybackWnd(CPlaybackWndHost* host, QWidget* parent)
 
     connect(Surface(), &QWidget::customContextMenuRequested, this, &CPlaybackWnd::OnRightMouseResponse);
 
+    m_pOsdTimer = new QTimer(this);
+    m_pOsdTimer->setInterval(kPoll_ms);
+    connect(m_pOsdTimer, &QTimer::timeout, this, [this] {
+        if (m_pOsdTimer->interval() != kPoll_ms)
+            m_pOsdTimer->setInterval(kPoll_ms);
+        OnUpdateOSDTime();
+    });
+    Surface()->installEventFilter(this);
+}
+
+CPlaybackWnd::~CPlaybackWnd()
+{
+    std::lock_guard<std::mutex> lock(m_mailbox->lock);
+    m_mailbox->window = nullptr;
+}
+
+// The context menu's actions hold the window's tool states (the bar's tools show them): made
+// with the first state a bound window takes, the first menu, or when asked for. A window never
+// bound has none.
+void CPlaybackWnd::MakeActions()
+{
+    if (m_pZoomAct)
+        return;
     auto makeAction = [this](const QString& icon, const QString& text, bool enabled) {
         auto* a = new QAction(CCommonUtil::LoadIcon(icon), text, this);
         a->setEnabled(enabled);
@@ -112,22 +135,6 @@ CPlaybackWnd::CPlaybackWnd(CPlaybackWndHost* host, QWidget* parent)
         if (m_host)
             m_host->ToggleFullScreen();
     });
-
-    m_pOsdTimer = new QTimer(this);
-    m_pOsdTimer->setInterval(kPoll_ms);
-    connect(m_pOsdTimer, &QTimer::timeout, this, [this] {
-        if (m_pOsdTimer->interval() != kPoll_ms)
-            m_pOsdTimer->setInterval(kPoll_ms);
-        OnUpdateOSDTime();
-    });
-    m_pOverlay = new CZoomOverlay(this, Surface());
-    Surface()->installEventFilter(this);
-}
-
-CPlaybackWnd::~CPlaybackWnd()
-{
-    std::lock_guard<std::mutex> lock(m_mailbox->lock);
-    m_mailbox->window = nullptr;
 }
 
 // The tools are made with the bar (sixteen cells made them at start, hidden): they take the
@@ -136,6 +143,7 @@ void CPlaybackWnd::MakeTools()
 {
     if (m_pZoomBtn)
         return;
+    MakeActions();
     auto makeButton = [this](QAction* action, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setFixedSize(22, 22);
@@ -573,6 +581,11 @@ void CPlaybackWnd::OnDigitalZoom()
         return;
     m_zoomOn = !m_zoomOn;
     if (m_zoomOn) {
+        // The zoom rectangle's layer over the surface is made with the first zoom.
+        if (!m_pOverlay) {
+            m_pOverlay = new CZoomOverlay(this, Surface());
+            m_pOverlay->show();
+        }
         if (m_pZoomBtn)
             m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
         m_zoomRect.reset();
@@ -592,7 +605,8 @@ void CPlaybackWnd::ExitDigitalZoom()
         player->SetDisplayRegion(0, 0, 0, 0);
     if (m_pZoomBtn)
         m_pZoomBtn->setStyleSheet(QString::fromLatin1(kButtonStyle));
-    m_pOverlay->update();
+    if (m_pOverlay)
+        m_pOverlay->update();
 }
 
 void CPlaybackWnd::OnUpdateOSDTime()
@@ -656,6 +670,7 @@ void CPlaybackWnd::ResetSoundIcon()
 {
     if (CPlayBackInteraction* player = GetPlayer())
         player->CloseSound();
+    MakeActions();
     const QIcon closed = CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png"));
     if (m_pSoundBtn)
         m_pSoundBtn->setIcon(closed);
@@ -693,6 +708,7 @@ void CPlaybackWnd::OnOpenVoice()
 
 QMenu* CPlaybackWnd::BuildContextMenu()
 {
+    MakeActions();
     auto* menu = new QMenu(this);
     menu->addSeparator();
     menu->addAction(m_pZoomAct);
@@ -717,6 +733,7 @@ void CPlaybackWnd::OnRightMouseResponse(const QPoint&)
 
 void CPlaybackWnd::SetRecordLook(bool recording)
 {
+    MakeActions();
     const QIcon icon = CCommonUtil::LoadIcon(recording ? QStringLiteral(":/images/MainView/Preview/Recording.png")
                                                        : QStringLiteral(":/images/MainView/Preview/record.png"));
     const QString text = recording ? tr("Stop Recording") : tr("Start Recording");
@@ -730,6 +747,7 @@ void CPlaybackWnd::SetRecordLook(bool recording)
 
 void CPlaybackWnd::SetSoundLook(bool opened)
 {
+    MakeActions();
     const QIcon icon = CCommonUtil::LoadIcon(opened ? QStringLiteral(":/images/public/Volume/OpenSound.png")
                                                     : QStringLiteral(":/images/public/Volume/CloseSound.png"));
     const QString text = opened ? tr("Close Sound") : tr("Open Sound");
@@ -764,11 +782,13 @@ void CPlaybackWnd::OnPlaybackRemoteEvent(int iState)
         SetStoppedState();
         break;
     case PlayWndEvent::Paused:
+        MakeActions();
         m_pSnapshotAct->setEnabled(false);
         SyncToolsEnabled();
         break;
     case PlayWndEvent::Resumed:
     case PlayWndEvent::StepEnded:
+        MakeActions();
         m_pSnapshotAct->setEnabled(true);
         SyncToolsEnabled();
         UnPauseState();
@@ -779,6 +799,7 @@ void CPlaybackWnd::OnPlaybackRemoteEvent(int iState)
         break;
     case PlayWndEvent::SingleFrame:
         UnPauseState();
+        MakeActions();
         m_pSnapshotAct->setEnabled(false);
         SyncToolsEnabled();
         break;
@@ -810,6 +831,7 @@ void CPlaybackWnd::UnPauseState()
 
 void CPlaybackWnd::SetPlayingState()
 {
+    MakeActions();
     UnPauseState();
     m_pOsdTimer->start(kPoll_ms + kPollStagger_ms * (m_cellIndex % 16));
     // The folders a snapshot or a clip checks are read ahead, so that the check finds a value.
@@ -822,6 +844,7 @@ void CPlaybackWnd::SetPlayingState()
 
 void CPlaybackWnd::SetStoppedState()
 {
+    MakeActions();
     UnPauseState();
     if (m_zoomOn)
         ExitDigitalZoom();
@@ -870,7 +893,8 @@ bool CPlaybackWnd::eventFilter(QObject* watched, QEvent* event)
                 player->SetDisplayRegion(float(r.left()), float(r.top()), float(r.right()), float(r.bottom()));
             }
             m_zoomRect.reset();
-            m_pOverlay->update();
+            if (m_pOverlay)
+                m_pOverlay->update();
         }
         break;
     }
@@ -879,7 +903,8 @@ bool CPlaybackWnd::eventFilter(QObject* watched, QEvent* event)
             return false;
         auto* me = static_cast<QMouseEvent*>(event);
         m_zoomRect = PlayWnd::ZoomRegion(m_pressPoint, me->position(), Surface()->size());
-        m_pOverlay->update();
+        if (m_pOverlay)
+            m_pOverlay->update();
         break;
     }
     case QEvent::Enter:
@@ -893,7 +918,8 @@ bool CPlaybackWnd::eventFilter(QObject* watched, QEvent* event)
         m_mouseInSurface = false;
         break;
     case QEvent::Resize:
-        m_pOverlay->setGeometry(Surface()->rect());
+        if (m_pOverlay)
+            m_pOverlay->setGeometry(Surface()->rect());
         break;
     default:
         break;

@@ -101,12 +101,14 @@ public:
     QToolButton* RecordButton() { return (MakeTools(), m_pRecordBtn); }
     QToolButton* ZoomButton() { return (MakeTools(), m_pZoomBtn); }
     QToolButton* SoundButton() { return (MakeTools(), m_pSoundBtn); }
-    QAction* ZoomAction() const { return m_pZoomAct; }
-    QAction* DownloadAction() const { return m_pDownloadAct; }
-    QAction* SnapshotAction() const { return m_pSnapshotAct; }
-    QAction* RecordAction() const { return m_pRecordAct; }
-    QAction* SoundAction() const { return m_pSoundAct; }
-    QAction* FullScreenAction() const { return m_pFullScreenAct; }
+    // The context menu's actions, made with the first state the window takes, the first menu or
+    // when asked for here.
+    QAction* ZoomAction() { return (MakeActions(), m_pZoomAct); }
+    QAction* DownloadAction() { return (MakeActions(), m_pDownloadAct); }
+    QAction* SnapshotAction() { return (MakeActions(), m_pSnapshotAct); }
+    QAction* RecordAction() { return (MakeActions(), m_pRecordAct); }
+    QAction* SoundAction() { return (MakeActions(), m_pSoundAct); }
+    QAction* FullScreenAction() { return (MakeActions(), m_pFullScreenAct); }
     bool IsPollRunning() const;
     // The named form of the slot `OnPlaybackRemoteEvent(int)`.
     void OnPlaybackRemoteEvent(PlayWndEvent event) { OnPlaybackRemoteEvent(int(event)); }
@@ -163,6 +165,7 @@ protected:
 private:
     // Makes the four tools once, from the actions' icons, texts and enabled states.
     void MakeTools();
+    void MakeActions();
     // The tools' enabled states follow the actions' (when the tools are made).
     void SyncToolsEnabled();
     void ShowNotice(const QString& text, bool isLink = false);
@@ -209,7 +212,7 @@ private:
     QString m_timeText = QString::fromLatin1(PlayWnd::kNoTime);
     bool m_laidOut = false;  // the cell has had its first resize
     QLabel* m_pSpeedLabel = nullptr;
-    CZoomOverlay* m_pOverlay = nullptr;
+    CZoomOverlay* m_pOverlay = nullptr;  // the zoom rectangle's layer: made with the first zoom
     int m_cellIndex = 0;
     std::optional<QRectF> m_zoomRect;
     bool m_pressed = false;

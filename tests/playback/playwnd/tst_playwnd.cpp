@@ -376,11 +376,13 @@ private slots:
         QCOMPARE(time->geometry(), m_wnd->TimeLabel()->geometry());
     }
 
-    // The bar's tools and the speed label are made when first needed, not with the cell: tools
-    // made after the window started, paused, began a clip and opened the sound show what the
-    // menu's actions show, stay hidden until the bar holds them, and follow the actions on.
+    // The bar's tools, the menu's actions and the speed label are made when first needed, not
+    // with the cell: tools made after the window started, paused, began a clip and opened the
+    // sound show what the menu's actions show, stay hidden until the bar holds them, and follow
+    // the actions on.
     void toolsMadeLaterShowTheActions()
     {
+        QVERIFY(m_wnd->findChildren<QAction*>().isEmpty());  // made with the first state below
         QVERIFY(m_wnd->findChildren<QToolButton*>().isEmpty());
         QVERIFY(!m_wnd->findChild<QLabel*>(QStringLiteral("m_pSpeedLabel")));
         for (PlayWndEvent e :
@@ -852,8 +854,12 @@ private slots:
     {
         QVERIFY(m_wnd->OnPlay());
         QWidget* surface = m_wnd->Surface();
+        QVERIFY(!surface->findChild<QWidget*>());  // the rectangle's layer comes with the first zoom
         m_wnd->OnDigitalZoom();
         QVERIFY(m_wnd->IsZoomOn());
+        QWidget* layer = surface->findChild<QWidget*>();
+        QVERIFY(layer && layer->isVisible());
+        QCOMPARE(layer->geometry(), surface->rect());
         const QSize s = surface->size();
         const QPoint a(s.width() * 3 / 4, s.height() * 3 / 4);
         const QPoint b(s.width() / 4, s.height() / 4);
@@ -862,6 +868,9 @@ private slots:
                          {});
         QCoreApplication::sendEvent(surface, &move);
         QVERIFY(m_wnd->ZoomRect().has_value());
+        // The rectangle is drawn over the picture.
+        const QRect drawn = PlayWnd::ZoomRectOnSurface(*m_wnd->ZoomRect(), s);
+        QCOMPARE(surface->grab().toImage().pixelColor(drawn.topLeft()), QColor(172, 168, 168));
         QTest::mouseRelease(surface, Qt::LeftButton, {}, b);
         QVERIFY(!m_wnd->ZoomRect().has_value());
         QCOMPARE(m_engine->regions.size(), 1);
