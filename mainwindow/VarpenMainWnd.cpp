@@ -117,6 +117,12 @@ void Ui::CVarpenMainWndClass::retranslateUi(QMainWindow* window)
 CVarpenMainWnd::CVarpenMainWnd(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
     setFixedSize(1024, 768);
+    // Frameless, with its frame picture: both set while the window has no widgets yet (set on a
+    // built window, each restyles all of them).
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    setStyleSheet(
+        QString::fromUtf8("QMainWindow#CVarpenMainWndClass{border-image:url(\":/images/Dialog/dialog_bg2.png\") 58;\n"
+                          "border-width:58;}"));
     m_ui.setupUi(this);
     InitUi();
     OnBtnClickedPlayBack();
@@ -136,11 +142,6 @@ CVarpenMainWnd::~CVarpenMainWnd()
 
 void CVarpenMainWnd::InitUi()
 {
-    setStyleSheet(
-        QString::fromUtf8("QMainWindow#CVarpenMainWndClass{border-image:url(\":/images/Dialog/dialog_bg2.png\") 58;\n"
-                          "border-width:58;}"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-
     m_pTitle = new CWindowTitle(this);
     m_ui.pGridLayout->addWidget(m_pTitle, 0, 0, 1, 2);
 
