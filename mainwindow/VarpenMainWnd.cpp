@@ -188,7 +188,7 @@ void CVarpenMainWnd::PutInStack(QWidget* page, int index)
     delete standIn;
 }
 
-void CVarpenMainWnd::AfterShow()
+void CVarpenMainWnd::StartFirstScan()
 {
     if (!m_pPlayBackWidget || m_closing)
         return;

@@ -48,8 +48,9 @@ public:
     explicit CVarpenMainWnd(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~CVarpenMainWnd() override;
 
-    // Called once right after show(): the playback page's first disk scan.
-    void AfterShow();
+    // The playback page's first disk scan, on the first disk offered. Called once, before the
+    // window is shown: a quick scan has listed the channels by the window's first paint.
+    void StartFirstScan();
 
     // The fixed size of the window on a screen of `screen` pixels: 1250x750 on a screen wider
     // than 4:3, else 950x780; never larger than `available` (the screen less its panels).

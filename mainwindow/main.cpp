@@ -51,8 +51,9 @@ int main(int argc, char** argv)
     const QSize available = screen ? screen->availableGeometry().size() : QSize();
     window->setFixedSize(CVarpenMainWnd::WindowSizeFor(QSize(width_px, height_px), available));
 
+    // The scan runs while the window is shown: a quick one lists the channels in its first paint.
+    window->StartFirstScan();
     window->show();
-    window->AfterShow();
     CEntryTestScript::FromEnvironment(window.get());
     const int result = app->exec();
     window.reset();

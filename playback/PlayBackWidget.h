@@ -59,7 +59,7 @@ public:
     ~CPlayBackWidget() override;
 
     // The first disk scan on the disk box's current entry; the main window calls it once, right
-    // after it is shown.
+    // before it is shown.
     void InitDiskTree();
     // Stops every window, forgets the bound engines and the time line's bars and unticks every
     // channel.

@@ -373,7 +373,7 @@ void TestMainWindow::overlayFollowsTabsAndMoves()
     window.move(40, 30);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.AfterShow();
+    window.StartFirstScan();
     CPlayBackWidget* page = window.PlayBackPage();
     QCOMPARE(page->Form().m_pComboBoxDisk->CurrentDiskNumber(), qint64(1000));
     QWidget* overlay = page->ChaseOverlay();
@@ -402,8 +402,8 @@ void TestMainWindow::overlayFollowsTabsAndMoves()
     QTRY_COMPARE(overlay->pos(), tree + QPoint(-25, 15));
 }
 
-// The first scan starts right after the window is shown, before its first paint: the wait overlay
-// waits for that paint. A scan still running then shows it over the tree with its spinner; a scan
+// The first scan starts before the window is shown and painted: the wait overlay waits for the
+// page's first paint. A scan still running then shows it over the tree with its spinner; a scan
 // over by then shows none, and no overlay is made. The tabs hide and show a made overlay only.
 void TestMainWindow::firstScanOverlayWaitsForTheFirstPaint()
 {
@@ -414,8 +414,8 @@ void TestMainWindow::firstScanOverlayWaitsForTheFirstPaint()
     {
         WorkerLatch scan(WorkerHooks::Point::DiskScanRead);
         CVarpenMainWnd window;
+        window.StartFirstScan();  // as the program does
         window.show();
-        window.AfterShow();  // as the program does: no paint in between
         CPlayBackWidget* page = window.PlayBackPage();
         QVERIFY(page->IsDiskSearchRunning());
         QVERIFY(!page->findChild<CFakeChaseDialog*>());
@@ -435,8 +435,8 @@ void TestMainWindow::firstScanOverlayWaitsForTheFirstPaint()
     }
     {
         CVarpenMainWnd window;
+        window.StartFirstScan();
         window.show();
-        window.AfterShow();
         CPlayBackWidget* page = window.PlayBackPage();
         QVERIFY(page->DiskSearcher()->wait(30000));  // its report waits in the queue
         QTRY_VERIFY_WITH_TIMEOUT(!page->IsDiskSearchRunning() && page->ChannelModel()->rowCount() > 0, 30000);
@@ -482,13 +482,13 @@ void TestMainWindow::logPageStartsOnTheOpenedDisk()
     const CDiskTreeBox* logBox = window.LogPage()->Form().m_pDiskcomboBox;
     QCOMPARE(logBox->count(), 2);
     QCOMPARE(logBox->CurrentDiskNumber(), qint64(0));
-    window.AfterShow();
+    window.StartFirstScan();
     QCOMPARE(playbackBox->CurrentDiskNumber(), qint64(1000));
     QCOMPARE(logBox->CurrentDiskNumber(), qint64(1000));
     QVERIFY(logBox->CurrentIsDisk());
     {  // A log page made after the first scan's choice (its tab chosen later) starts there too.
         CVarpenMainWnd later;
-        later.AfterShow();
+        later.StartFirstScan();
         QTest::mouseClick(later.Form().pBtnViewLog, Qt::LeftButton);
         const CDiskTreeBox* box = later.LogPage()->Form().m_pDiskcomboBox;
         QCOMPARE(later.Stack()->currentWidget(), static_cast<QWidget*>(later.LogPage()));
@@ -598,7 +598,7 @@ void TestMainWindow::closeStopsEveryWorkerFirst()
     CVarpenMainWnd window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.AfterShow();
+    window.StartFirstScan();
     QVERIFY(scan.WaitHeld());
     QPointer<CSearchDiskThread> scanThread = window.PlayBackPage()->DiskSearcher();
     CLocalLogWidget* logPage = window.LogPage();
@@ -674,7 +674,7 @@ void TestMainWindow::closeWaitsForNoWorker()
     CVarpenMainWnd window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.AfterShow();
+    window.StartFirstScan();
     QVERIFY(scan.WaitHeld());
     QPointer<CSearchDiskThread> scanThread = window.PlayBackPage()->DiskSearcher();
     CLocalLogWidget* logPage = window.LogPage();
