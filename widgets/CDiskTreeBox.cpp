@@ -10,16 +10,14 @@
 QList<DiskBoxDisk> ReadDiskBoxDisks(CDiskDevices& devices)
 {
     QList<DiskBoxDisk> disks;
-    std::vector<unsigned int> numbers;
-    QStringList paths;
-    const int count = devices.GetDisks(&numbers, &paths);
-    for (int i = 0; i < count && i < static_cast<int>(numbers.size()); ++i) {
+    std::vector<CDiskDevices::Disk> listed;
+    devices.GetDisksWithVolumes(&listed);
+    for (const CDiskDevices::Disk& entry : listed) {
         DiskBoxDisk disk;
-        disk.number = numbers[static_cast<size_t>(i)];
-        disk.path = paths.value(i);
-        std::vector<CDiskDevices::Volume> volumes;
-        disk.volumesKnown = devices.GetVolumes(disk.number, &volumes) >= 0;
-        for (const CDiskDevices::Volume& volume : volumes)
+        disk.number = entry.number;
+        disk.path = entry.path;
+        disk.volumesKnown = entry.volumesKnown;
+        for (const CDiskDevices::Volume& volume : entry.volumes)
             disk.volumes.append({volume.mountPoint, volume.label});
         disks.append(disk);
     }
