@@ -17,11 +17,14 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QMoveEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -117,12 +120,9 @@ void Ui::CVarpenMainWndClass::retranslateUi(QMainWindow* window)
 CVarpenMainWnd::CVarpenMainWnd(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
     setFixedSize(1024, 768);
-    // Frameless, with its frame picture: both set while the window has no widgets yet (set on a
-    // built window, each restyles all of them).
+    // Frameless, set while the window has no widgets yet (set on a built window, it restyles all
+    // of them). The frame picture is drawn by paintEvent.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-    setStyleSheet(
-        QString::fromUtf8("QMainWindow#CVarpenMainWndClass{border-image:url(\":/images/Dialog/dialog_bg2.png\") 58;\n"
-                          "border-width:58;}"));
     m_ui.setupUi(this);
     InitUi();
     OnBtnClickedPlayBack();
@@ -300,6 +300,34 @@ void CVarpenMainWnd::UpdateTabLooks()
 void CVarpenMainWnd::CheckSaveSettings()
 {
     m_lastSaveQuestion = ::CheckSaveSettings(m_pSettingsWidget, this);
+}
+
+void CVarpenMainWnd::DrawFrame(QPainter* painter, const QRect& rect, const QPixmap& picture)
+{
+    // The picture's edges are stretched, smoothed, over the window's edges, as a style sheet
+    // "border-image: url(...) 58" draws them. Its middle is one colour: a plain fill gives the
+    // same pixels as stretching it, without smoothing the whole window.
+    const QMargins edges(kFrameEdge_px, kFrameEdge_px, kFrameEdge_px, kFrameEdge_px);
+    const QRect middle = rect.marginsRemoved(edges);
+    painter->save();
+    painter->setClipRegion(QRegion(rect).subtracted(QRegion(middle)), Qt::IntersectClip);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    qDrawBorderPixmap(painter, rect, edges, picture, picture.rect(), edges, QTileRules());
+    painter->restore();
+    if (!middle.isEmpty() && !picture.isNull()) {
+        const QImage image = picture.toImage();
+        painter->fillRect(middle, image.pixelColor(image.rect().center()));
+    }
+}
+
+void CVarpenMainWnd::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_framePicture.isNull()) {
+        m_framePicture = QPixmap(QStringLiteral(":/images/Dialog/dialog_bg2.png"));
+    }
+    QPainter painter(this);
+    DrawFrame(&painter, rect(), m_framePicture);
 }
 
 void CVarpenMainWnd::moveEvent(QMoveEvent* event)

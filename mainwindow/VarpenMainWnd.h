@@ -12,6 +12,7 @@
 #include "playback/PlayBackWidget.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 
@@ -19,6 +20,7 @@ class CPushButton;
 class CWindowTitle;
 class QFrame;
 class QGridLayout;
+class QPainter;
 class QSpacerItem;
 class QStackedWidget;
 class QWidget;
@@ -56,6 +58,12 @@ public:
     // than 4:3, else 950x780; never larger than `available` (the screen less its panels).
     static QSize WindowSizeFor(const QSize& screen, const QSize& available);
 
+    // Draws the window's frame `picture` over `rect`: its edges, kFrameEdge_px wide, stretched and
+    // smoothed along the sides, its middle filling the rest (the window's look of a style sheet
+    // "border-image: url(...) 58").
+    static void DrawFrame(QPainter* painter, const QRect& rect, const QPixmap& picture);
+    static constexpr int kFrameEdge_px = 58;
+
     // The pages (each null once a confirmed close has destroyed it), the stack, the form and the
     // title bar, for the entry's test hooks and for tests. The log and settings pages are made on
     // first use, when their tab is chosen or they are asked for here: until then an empty
@@ -79,6 +87,7 @@ public slots:
     void OnBtnClickedAbout();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -105,6 +114,7 @@ private:
     static constexpr int kCloseRetry_ms = 5;
 
     Ui::CVarpenMainWndClass m_ui;
+    QPixmap m_framePicture;  // loaded at the first paint
     QPointer<CPlayBackWidget> m_pPlayBackWidget;
     QPointer<CLocalLogWidget> m_pLocalLogWidget;
     QPointer<CSettingsWidget> m_pSettingsWidget;

@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -34,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <qdrawutil.h>
 
 #include <atomic>
 #include <thread>
@@ -90,6 +94,8 @@ private slots:
     void chosenButtons();
 
     void startsOnPlaybackWithThreePages();
+    void frameLooksAsTheStretchedPicture_data();
+    void frameLooksAsTheStretchedPicture();
     void tabsSwitchPagesAndLooks();
     void leavingSettingsAsks_data();
     void leavingSettingsAsks();
@@ -238,6 +244,40 @@ void TestMainWindow::startsOnPlaybackWithThreePages()
     QVERIFY(LooksChosen(form.pBtnPlayBack));
     QVERIFY(!LooksChosen(form.pBtnViewLog));
     QVERIFY(!LooksChosen(form.pBtnAbout));
+}
+
+void TestMainWindow::frameLooksAsTheStretchedPicture_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("4:3 screen") << QSize(950, 780);
+    QTest::newRow("wide screen") << QSize(1250, 750);
+    QTest::newRow("first size") << QSize(1024, 768);
+    QTest::newRow("full HD") << QSize(1920, 1080);
+    QTest::newRow("just the edges") << QSize(117, 117);
+}
+
+// The window's frame, drawn pixel for pixel as a style sheet's "border-image: url(...) 58" drew
+// it: the whole picture stretched over the window in nine pieces, smoothed.
+void TestMainWindow::frameLooksAsTheStretchedPicture()
+{
+    QFETCH(QSize, size);
+    const QPixmap picture(QStringLiteral(":/images/Dialog/dialog_bg2.png"));
+    QVERIFY(!picture.isNull());
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QImage drawn = expected;
+    {
+        QPainter painter(&expected);
+        const int edge = CVarpenMainWnd::kFrameEdge_px;
+        const QMargins edges(edge, edge, edge, edge);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        qDrawBorderPixmap(&painter, expected.rect(), edges, picture, picture.rect(), edges, QTileRules());
+    }
+    {
+        QPainter painter(&drawn);
+        CVarpenMainWnd::DrawFrame(&painter, drawn.rect(), picture);
+    }
+    QCOMPARE(drawn, expected);
 }
 
 void TestMainWindow::tabsSwitchPagesAndLooks()
