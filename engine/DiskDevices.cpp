@@ -62,6 +62,25 @@ int CDiskDevices::GetDisks(std::vector<unsigned int>* numbers, QStringList* path
     return count;
 }
 
+int CDiskDevices::GetDisksWithVolumes(std::vector<Disk>* disks)
+{
+    if (!disks)
+        return -1;
+    disks->clear();
+    std::vector<Sys_DiskVolumes> listed;
+    const int count = Sys_ListDisksWithVolumes(&listed, kMaxDisks);
+    for (const Sys_DiskVolumes& entry : listed) {
+        Disk disk;
+        disk.number = entry.disk.number;
+        disk.path = QString::fromStdString(entry.disk.path);
+        disk.volumesKnown = entry.volumes_known;
+        for (const Sys_Volume& volume : entry.volumes)
+            disk.volumes.push_back({QString::fromStdString(volume.mount_point), QString::fromStdString(volume.label)});
+        disks->push_back(std::move(disk));
+    }
+    return count;
+}
+
 int CDiskDevices::GetVolumes(unsigned int diskNumber, std::vector<Volume>* volumes)
 {
     if (!volumes)

@@ -43,4 +43,14 @@ public:
     // GetDriveLetters and a GetVolumeLabel per volume give. Returns the count, -1 as there (and
     // when volumes is null).
     int GetVolumes(unsigned int diskNumber, std::vector<Volume>* volumes);
+    // Every disk with its volumes, from one read (GetDisks, then GetVolumes for each disk, read it
+    // once each). volumesKnown is false where GetVolumes would return -1. Returns the count, -1 on
+    // failure.
+    struct Disk {
+        unsigned int number = 0;
+        QString path;
+        bool volumesKnown = true;
+        std::vector<Volume> volumes;
+    };
+    int GetDisksWithVolumes(std::vector<Disk>* disks);
 };

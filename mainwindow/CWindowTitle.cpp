@@ -39,7 +39,8 @@ CWindowTitle::CWindowTitle(QWidget* parent) : QWidget(parent), m_pParentWnd(pare
     m_pBtnClose->setFocusPolicy(Qt::ClickFocus);
     m_pBtnMax->setFocusPolicy(Qt::ClickFocus);
     UpdateMaxButtonStyle();
-    UpdateBackground();
+    // The background is scaled to the bar by resizeEvent, which comes before the bar is first
+    // shown (scaled here too, it was scaled to a size the bar never had).
 }
 
 CWindowTitle::~CWindowTitle() = default;

@@ -2,6 +2,8 @@
 
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CWindowTitle.h"
+#include "mainwindow/SettingsPage.h"
+#include "app/SettingsManager.h"
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/CPushButton.h"
@@ -15,11 +17,14 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QMoveEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -115,6 +120,9 @@ void Ui::CVarpenMainWndClass::retranslateUi(QMainWindow* window)
 CVarpenMainWnd::CVarpenMainWnd(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
     setFixedSize(1024, 768);
+    // Frameless, set while the window has no widgets yet (set on a built window, it restyles all
+    // of them). The frame picture is drawn by paintEvent.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
     m_ui.setupUi(this);
     InitUi();
     OnBtnClickedPlayBack();
@@ -134,11 +142,6 @@ CVarpenMainWnd::~CVarpenMainWnd()
 
 void CVarpenMainWnd::InitUi()
 {
-    setStyleSheet(
-        QString::fromUtf8("QMainWindow#CVarpenMainWndClass{border-image:url(\":/images/Dialog/dialog_bg2.png\") 58;\n"
-                          "border-width:58;}"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-
     m_pTitle = new CWindowTitle(this);
     m_ui.pGridLayout->addWidget(m_pTitle, 0, 0, 1, 2);
 
@@ -147,16 +150,45 @@ void CVarpenMainWnd::InitUi()
     m_ui.pGridLayout->addWidget(m_pStackedWidget, 2, 0);
 
     // The pages are built in the stack that holds them: moving a built page into it would
-    // polish its whole widget tree a second time.
+    // polish its whole widget tree a second time. Only the playback page is shown at start; the
+    // log and settings pages (with their disk list, table and fields) are made on first use.
     m_pPlayBackWidget = new CPlayBackWidget(m_pStackedWidget);
-    m_pLocalLogWidget = new CLocalLogWidget(m_pStackedWidget);
-    m_pSettingsWidget = new CSettingsWidget(m_pStackedWidget);
     m_pStackedWidget->addWidget(m_pPlayBackWidget);
-    m_pStackedWidget->addWidget(m_pLocalLogWidget);
-    m_pStackedWidget->addWidget(m_pSettingsWidget);
+    m_pStackedWidget->addWidget(new QWidget(m_pStackedWidget));  // the log page's place
+    m_pStackedWidget->addWidget(new QWidget(m_pStackedWidget));  // the settings page's place
+    // Snapshots, clips and downloads use the values the settings page shows, made or not.
+    ::SettingsPage::SeedDefaults(*CSettingsManager::Instance());
 }
 
-void CVarpenMainWnd::AfterShow()
+CLocalLogWidget* CVarpenMainWnd::LogPage()
+{
+    if (!m_pLocalLogWidget && !m_closing && m_pStackedWidget) {
+        m_pLocalLogWidget = new CLocalLogWidget(m_pStackedWidget);
+        if (m_firstOfferedDisk != 0)
+            m_pLocalLogWidget->Form().m_pDiskcomboBox->SelectEntry(m_firstOfferedDisk);
+        PutInStack(m_pLocalLogWidget, MainTabs::LogPage);
+    }
+    return m_pLocalLogWidget;
+}
+
+CSettingsWidget* CVarpenMainWnd::SettingsPage()
+{
+    if (!m_pSettingsWidget && !m_closing && m_pStackedWidget) {
+        m_pSettingsWidget = new CSettingsWidget(m_pStackedWidget);
+        PutInStack(m_pSettingsWidget, MainTabs::SettingsPage);
+    }
+    return m_pSettingsWidget;
+}
+
+void CVarpenMainWnd::PutInStack(QWidget* page, int index)
+{
+    QWidget* standIn = m_pStackedWidget->widget(index);
+    m_pStackedWidget->insertWidget(index, page);
+    m_pStackedWidget->removeWidget(standIn);
+    delete standIn;
+}
+
+void CVarpenMainWnd::StartFirstScan()
 {
     if (!m_pPlayBackWidget || m_closing)
         return;
@@ -181,6 +213,7 @@ void CVarpenMainWnd::ChooseFirstOfferedDisk()
             const QSignalBlocker quiet(box);  // the scan starts once, below
             box->SelectEntry(number);
         }
+        m_firstOfferedDisk = number;
         if (m_pLocalLogWidget)
             m_pLocalLogWidget->Form().m_pDiskcomboBox->SelectEntry(number);
         return;
@@ -233,21 +266,22 @@ void CVarpenMainWnd::Press(MainTabs::Button button)
     }
     if (step.page == MainTabs::NoPage || !m_pStackedWidget)
         return;
+    // A page not made yet is made before it is shown.
+    if (step.page == MainTabs::LogPage)
+        LogPage();
+    else if (step.page == MainTabs::SettingsPage)
+        SettingsPage();
     m_tabs.Apply(step);
     m_pStackedWidget->setCurrentIndex(step.page);
     UpdateTabLooks();
     if (!m_pPlayBackWidget)
         return;
-    CFakeChaseDialog* overlay = m_pPlayBackWidget->ChaseOverlay();
-    if (!overlay)
-        return;
     switch (step.overlay) {
     case MainTabs::Overlay::Hide:
-        overlay->hide();
+        m_pPlayBackWidget->HideChaseOverlay();
         break;
     case MainTabs::Overlay::ShowIfScanning:
-        if (m_pPlayBackWidget->IsDiskSearchRunning())
-            overlay->show();
+        m_pPlayBackWidget->ShowChaseOverlayIfScanning();
         break;
     case MainTabs::Overlay::Unchanged:
         break;
@@ -266,6 +300,34 @@ void CVarpenMainWnd::UpdateTabLooks()
 void CVarpenMainWnd::CheckSaveSettings()
 {
     m_lastSaveQuestion = ::CheckSaveSettings(m_pSettingsWidget, this);
+}
+
+void CVarpenMainWnd::DrawFrame(QPainter* painter, const QRect& rect, const QPixmap& picture)
+{
+    // The picture's edges are stretched, smoothed, over the window's edges, as a style sheet
+    // "border-image: url(...) 58" draws them. Its middle is one colour: a plain fill gives the
+    // same pixels as stretching it, without smoothing the whole window.
+    const QMargins edges(kFrameEdge_px, kFrameEdge_px, kFrameEdge_px, kFrameEdge_px);
+    const QRect middle = rect.marginsRemoved(edges);
+    painter->save();
+    painter->setClipRegion(QRegion(rect).subtracted(QRegion(middle)), Qt::IntersectClip);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    qDrawBorderPixmap(painter, rect, edges, picture, picture.rect(), edges, QTileRules());
+    painter->restore();
+    if (!middle.isEmpty() && !picture.isNull()) {
+        const QImage image = picture.toImage();
+        painter->fillRect(middle, image.pixelColor(image.rect().center()));
+    }
+}
+
+void CVarpenMainWnd::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_framePicture.isNull()) {
+        m_framePicture = QPixmap(QStringLiteral(":/images/Dialog/dialog_bg2.png"));
+    }
+    QPainter painter(this);
+    DrawFrame(&painter, rect(), m_framePicture);
 }
 
 void CVarpenMainWnd::moveEvent(QMoveEvent* event)

@@ -12,6 +12,7 @@
 #include "playback/PlayBackWidget.h"
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 
@@ -19,6 +20,7 @@ class CPushButton;
 class CWindowTitle;
 class QFrame;
 class QGridLayout;
+class QPainter;
 class QSpacerItem;
 class QStackedWidget;
 class QWidget;
@@ -48,18 +50,27 @@ public:
     explicit CVarpenMainWnd(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~CVarpenMainWnd() override;
 
-    // Called once right after show(): the playback page's first disk scan.
-    void AfterShow();
+    // The playback page's first disk scan, on the first disk offered. Called once, before the
+    // window is shown: a quick scan has listed the channels by the window's first paint.
+    void StartFirstScan();
 
     // The fixed size of the window on a screen of `screen` pixels: 1250x750 on a screen wider
     // than 4:3, else 950x780; never larger than `available` (the screen less its panels).
     static QSize WindowSizeFor(const QSize& screen, const QSize& available);
 
+    // Draws the window's frame `picture` over `rect`: its edges, kFrameEdge_px wide, stretched and
+    // smoothed along the sides, its middle filling the rest (the window's look of a style sheet
+    // "border-image: url(...) 58").
+    static void DrawFrame(QPainter* painter, const QRect& rect, const QPixmap& picture);
+    static constexpr int kFrameEdge_px = 58;
+
     // The pages (each null once a confirmed close has destroyed it), the stack, the form and the
-    // title bar, for the entry's test hooks and for tests.
+    // title bar, for the entry's test hooks and for tests. The log and settings pages are made on
+    // first use, when their tab is chosen or they are asked for here: until then an empty
+    // stand-in holds each one's place in the stack.
     CPlayBackWidget* PlayBackPage() const { return m_pPlayBackWidget; }
-    CLocalLogWidget* LogPage() const { return m_pLocalLogWidget; }
-    CSettingsWidget* SettingsPage() const { return m_pSettingsWidget; }
+    CLocalLogWidget* LogPage();
+    CSettingsWidget* SettingsPage();
     QStackedWidget* Stack() const { return m_pStackedWidget; }
     const Ui::CVarpenMainWndClass& Form() const { return m_ui; }
     CWindowTitle* Title() const { return m_pTitle; }
@@ -76,6 +87,7 @@ public slots:
     void OnBtnClickedAbout();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -92,6 +104,8 @@ private:
     void ContinueClose();
     Varpen::ShutdownStep NextClosePiece();
     void ChooseFirstOfferedDisk();
+    // The page put in the place of the stand-in at `index` of the stack.
+    void PutInStack(QWidget* page, int index);
 
     static constexpr unsigned kFirstOfferedDisk = 1000;
     // A turn of the close gives the event loop back after this long; a page waiting for its
@@ -100,6 +114,7 @@ private:
     static constexpr int kCloseRetry_ms = 5;
 
     Ui::CVarpenMainWndClass m_ui;
+    QPixmap m_framePicture;  // loaded at the first paint
     QPointer<CPlayBackWidget> m_pPlayBackWidget;
     QPointer<CLocalLogWidget> m_pLocalLogWidget;
     QPointer<CSettingsWidget> m_pSettingsWidget;
@@ -108,4 +123,7 @@ private:
     MainTabs::CTabState m_tabs;
     SaveQuestionResult m_lastSaveQuestion = SaveQuestionResult::NotAsked;
     bool m_closing = false;  // a close was confirmed: the pages are going
+    // The first disk offered through VARPEN_EXTRA_DISKS, once chosen (0: none): a log page made
+    // afterwards starts on it too.
+    unsigned m_firstOfferedDisk = 0;
 };

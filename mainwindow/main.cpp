@@ -4,7 +4,6 @@
 #include "app/StartupNotice.h"
 #include "engine/WorkerReaper.h"
 #include "mainwindow/EntryTestScript.h"
-#include "mainwindow/SettingsPage.h"
 #include "mainwindow/VarpenMainWnd.h"
 #include "platform/system/system.h"
 #include "widgets/CWarnDlg.h"
@@ -39,10 +38,10 @@ int main(int argc, char** argv)
     if (app->IsAlreadyRunning() || app->IsScreenTooSmall())
         return 0;
 
-    // The only read of the settings file. Settings it lacks take their defaults at once, so that
-    // snapshots, clips and downloads use the folders the settings page shows from the first start.
+    // The only read of the settings file. Settings it lacks take their defaults when the window is
+    // made, so that snapshots, clips and downloads use the folders the settings page shows from
+    // the first start.
     CSettingsManager::Instance()->ReadSettings(CCommonUtil::GetConfigFilePath(QStringLiteral("Settings.xml")));
-    SettingsPage::SeedDefaults(*CSettingsManager::Instance());
 
     auto window = std::make_unique<CVarpenMainWnd>();
     int width_px = 0;
@@ -52,8 +51,9 @@ int main(int argc, char** argv)
     const QSize available = screen ? screen->availableGeometry().size() : QSize();
     window->setFixedSize(CVarpenMainWnd::WindowSizeFor(QSize(width_px, height_px), available));
 
+    // The scan runs while the window is shown: a quick one lists the channels in its first paint.
+    window->StartFirstScan();
     window->show();
-    window->AfterShow();
     CEntryTestScript::FromEnvironment(window.get());
     const int result = app->exec();
     window.reset();

@@ -24,9 +24,12 @@ void CBasePlayFrame::SetSelected(bool selected)
     const QVariant value(selected);
     if (property("selected") != value) {
         setProperty("selected", value);
-        style()->unpolish(this);
-        style()->polish(this);
-        update();
+        // A frame not polished yet takes the property with its first polish.
+        if (testAttribute(Qt::WA_WState_Polished)) {
+            style()->unpolish(this);
+            style()->polish(this);
+            update();
+        }
     }
     m_selected = selected;
 }

@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <future>
+#include <utility>
+
 namespace {
 // How often the page looks whether a start or seek for all has let the windows go.
 constexpr int kSyncPositionPoll_ms = 50;
@@ -60,6 +63,9 @@ CPlayBackWidget::CPlayBackWidget(QWidget* parent, const QSize& screenSize)
 
 void CPlayBackWidget::Build(const QSize& screenSize)
 {
+    // The window grid's template is read on a worker while the page's widgets are made.
+    std::future<std::unique_ptr<CElementConfigMap>> templates = std::async(
+        std::launch::async, [] { return CWndSplitLayout::ReadTemplate(QStringLiteral(":/template/Default.xml")); });
     m_ui.setupUi(this);
 
     m_wideScreen = PlayBar::IsWideScreen(screenSize);
@@ -107,8 +113,7 @@ void CPlayBackWidget::Build(const QSize& screenSize)
     m_ui.m_pMultiTimeSlider->SetChannelNames(labels);
 
     d->SetCurrentWindowIndex(0);
-    d->splitLayout->Init(QStringLiteral(":/template/Default.xml"), m_ui.m_pPlayAreaFrame, windows,
-                         int(PlayBar::StartMode(m_wideScreen)));
+    d->splitLayout->Init(templates.get(), m_ui.m_pPlayAreaFrame, windows, int(PlayBar::StartMode(m_wideScreen)));
 
     m_ui.m_pPlayAreaFrame->installEventFilter(this);
 
@@ -145,7 +150,6 @@ void CPlayBackWidget::Build(const QSize& screenSize)
     UpdateWidget(PlayBar::kStopped);
     ResetTreeSelection();
 
-    m_pChaseDialog = new CFakeChaseDialog(this, QStringLiteral(":/images/Loading.gif"));
     NewDiskSearcher();
 
     m_ui.m_pBtnStop->setToolTip(tr("Stop"));
@@ -230,6 +234,7 @@ Varpen::ShutdownStep CPlayBackWidget::ShutdownPiece(bool may_wait)
         return ShutdownStep::More;
     case Shutdown::Overlay:
         d->splitLayout.reset();
+        m_chaseOverlayOnPaint = false;
         if (m_pChaseDialog) {
             m_pChaseDialog->close();
             delete m_pChaseDialog;
@@ -859,10 +864,71 @@ void CPlayBackWidget::PlaceChaseOverlay()
     m_pChaseDialog->resize(qMax(0, tree->width() - 40), qMax(0, tree->height() - 40));
 }
 
+CFakeChaseDialog* CPlayBackWidget::ChaseOverlay()
+{
+    if (!m_pChaseDialog && !m_destroying)
+        m_pChaseDialog = new CFakeChaseDialog(this, QStringLiteral(":/images/Loading.gif"));
+    return m_pChaseDialog;
+}
+
+void CPlayBackWidget::ShowChaseOverlay()
+{
+    if (!m_pagePainted) {
+        m_chaseOverlayOnPaint = true;
+        return;
+    }
+    const bool made = m_pChaseDialog != nullptr;
+    CFakeChaseDialog* overlay = ChaseOverlay();
+    if (!overlay)
+        return;
+    if (!made) {
+        if (m_nothingFound)
+            overlay->ShowNoChannelInfo();
+        else
+            overlay->ShowChaseInfo();
+    }
+    PlaceChaseOverlay();
+    overlay->show();
+}
+
+void CPlayBackWidget::ShowDeferredChaseOverlay()
+{
+    if (!std::exchange(m_chaseOverlayOnPaint, false))
+        return;
+    if (m_diskSearchRunning && !m_destroying && isVisible())
+        ShowChaseOverlay();
+}
+
+void CPlayBackWidget::CloseChaseOverlay()
+{
+    m_chaseOverlayOnPaint = false;
+    if (m_pChaseDialog)
+        m_pChaseDialog->close();
+}
+
+void CPlayBackWidget::HideChaseOverlay()
+{
+    m_chaseOverlayOnPaint = false;
+    if (m_pChaseDialog)
+        m_pChaseDialog->hide();
+}
+
+void CPlayBackWidget::ShowChaseOverlayIfScanning()
+{
+    if (m_diskSearchRunning)
+        ShowChaseOverlay();
+}
+
 void CPlayBackWidget::paintEvent(QPaintEvent* event)
 {
     PlaceChaseOverlay();
     CBaseFrame::paintEvent(event);
+    if (!m_pagePainted) {
+        m_pagePainted = true;
+        // Queued behind a scan report already on its way: a scan that has ended shows nothing.
+        if (m_chaseOverlayOnPaint)
+            QMetaObject::invokeMethod(this, &CPlayBackWidget::ShowDeferredChaseOverlay, Qt::QueuedConnection);
+    }
 }
 
 void CPlayBackWidget::moveEvent(QMoveEvent* event)

@@ -59,7 +59,7 @@ public:
     ~CPlayBackWidget() override;
 
     // The first disk scan on the disk box's current entry; the main window calls it once, right
-    // after it is shown.
+    // before it is shown.
     void InitDiskTree();
     // Stops every window, forgets the bound engines and the time line's bars and unticks every
     // channel.
@@ -70,9 +70,16 @@ public:
     void ExitFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }
     // True from the start of a disk scan until it has reported channels (stays true while the
-    // overlay says that the disk holds none); the main window shows or hides the overlay by it.
+    // overlay says that the disk holds none).
     bool IsDiskSearchRunning() const { return m_diskSearchRunning; }
-    CFakeChaseDialog* ChaseOverlay() const { return m_pChaseDialog; }
+    // The wait overlay over the channel tree, a window of its own: made when it is first shown,
+    // or asked for here. A scan that starts before the page's first paint (the first scan of the
+    // program) shows it once that paint is through, if it is still running then: the window is
+    // painted first, and a scan over by then shows none.
+    CFakeChaseDialog* ChaseOverlay();
+    // For the main window's tabs: hides the overlay; shows it again while the scan flag is set.
+    void HideChaseOverlay();
+    void ShowChaseOverlayIfScanning();
 
     int GetFrameType() override { return kFrameType; }
     // When a window plays, asks whether to stop; true when the page may close.
@@ -184,6 +191,11 @@ private:
     void SetPlayFace(bool pauseFace);
     void SetSyncFace(bool on);
     void PlaceChaseOverlay();
+    // Shows the overlay (made with the face for the scan's state when it is new); before the
+    // page's first paint, after that paint.
+    void ShowChaseOverlay();
+    void ShowDeferredChaseOverlay();
+    void CloseChaseOverlay();
     // Tells the scan to end without a word; a scan still running is handed to the reaper and an
     // idle searcher takes its place.
     void StopDiskSearch();
@@ -220,7 +232,9 @@ private:
     QString m_diskPath;
     std::unique_ptr<CSearchDiskThread> m_pDiskSearcher;
     unsigned m_diskSearcherSerial = 0;  // the searcher whose reports the page takes
-    CFakeChaseDialog* m_pChaseDialog = nullptr;
+    CFakeChaseDialog* m_pChaseDialog = nullptr;  // null until first shown or asked for
+    bool m_pagePainted = false;                  // the page's first paint is through
+    bool m_chaseOverlayOnPaint = false;          // the overlay waits for the page's first paint
     bool m_diskSearchRunning = false;
     int m_diskType = -1;
     QTimer* m_pPlayStateTimer = nullptr;

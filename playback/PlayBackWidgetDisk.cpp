@@ -58,7 +58,7 @@ void CPlayBackWidget::ResetDiskTree(QString text)
                 : ChannelTree::ScanPathFor(box->CurrentIsDisk(), box->CurrentDiskNumber(), box->CurrentSourcePath());
         if (path.isEmpty()) {
             CInformationDlg::ShowInformation(tr("Can not search the selected disk"), this);
-            m_pChaseDialog->close();
+            CloseChaseOverlay();
             m_diskSearchRunning = false;
             return;
         }
@@ -66,7 +66,7 @@ void CPlayBackWidget::ResetDiskTree(QString text)
     }
     if (m_diskPath.isEmpty()) {
         // No disk chosen yet (another month shown before the first scan): nothing to scan.
-        m_pChaseDialog->close();
+        CloseChaseOverlay();
         m_diskSearchRunning = false;
         return;
     }
@@ -78,10 +78,10 @@ void CPlayBackWidget::ResetDiskTree(QString text)
 
     m_scanStarted = true;
     m_nothingFound = false;
-    PlaceChaseOverlay();
-    m_pChaseDialog->show();
     m_diskSearchRunning = true;
-    m_pChaseDialog->ShowChaseInfo();
+    ShowChaseOverlay();
+    if (m_pChaseDialog)
+        m_pChaseDialog->ShowChaseInfo();
     UpdateWidget(18);
 }
 
@@ -116,7 +116,7 @@ void CPlayBackWidget::OnStopChase()
         ChannelTree::TickAgain(*m_pChannelModel, kept->second);
     switch (outcome) {
     case ChannelTree::ScanOutcome::Channels:
-        m_pChaseDialog->close();
+        CloseChaseOverlay();
         m_diskSearchRunning = false;
         // Channels to play: the player libraries load on a worker while the operator chooses,
         // once the list has been painted (the first search then need not wait for them).
@@ -127,8 +127,10 @@ void CPlayBackWidget::OnStopChase()
                                          this);
         [[fallthrough]];
     case ChannelTree::ScanOutcome::NoChannels:
+        // An overlay still to be shown takes this face when it is made.
         m_nothingFound = true;
-        m_pChaseDialog->ShowNoChannelInfo();
+        if (m_pChaseDialog)
+            m_pChaseDialog->ShowNoChannelInfo();
         break;
     }
     m_ui.m_pPlayBackTreeView->expandAll();

@@ -142,7 +142,6 @@ void Ui_CPlayBackWidget::setupUi(QWidget* page)
     m_pCalendarWidget->setSizePolicy(Policy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     m_pCalendarWidget->setMinimumSize(0, 0);
     m_pCalendarWidget->setLayoutDirection(Qt::LeftToRight);
-    m_pCalendarWidget->setStyleSheet(QStringLiteral("QWidget\n{\n\talignment: center;\n}"));
     horizontalLayout->addWidget(m_pCalendarWidget);
     horizontalLayout->addItem(new QSpacerItem(8, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     gridLayout->addLayout(horizontalLayout, 2, 0);

@@ -86,40 +86,35 @@ CPlaybackWnd::CPlaybackWnd(CPlaybackWndHost* host, QWidget* parent)
     SetBarEnabled(false);
     setAcceptDrops(true);
 
-    m_pTitlelabel = new QLabel(this);
-    m_pTitlelabel->setObjectName(QStringLiteral("m_pTitlelabel"));
-    m_pTimeLabel = new QLabel(QString::fromLatin1(PlayWnd::kNoTime), this);
-    m_pTimeLabel->setObjectName(QStringLiteral("m_pTimeLabel"));
-    m_pSpeedLabel = new QLabel(this);
-    m_pSpeedLabel->setObjectName(QStringLiteral("m_pSpeedLabel"));
-    m_pSpeedLabel->setAlignment(Qt::AlignCenter);
-    m_pSpeedLabel->hide();
-
     SetBarVisible(false);
     Surface()->setObjectName(QStringLiteral("m_pframePlay"));
     Surface()->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    auto makeButton = [this](const QString& tip, const QString& icon) {
-        auto* b = new QToolButton(this);
-        b->setFixedSize(22, 22);
-        b->setEnabled(false);
-        b->setToolTip(tip);
-        b->setIcon(CCommonUtil::LoadIcon(icon));
-        b->setStyleSheet(QString::fromLatin1(kButtonStyle));
-        b->hide();  // shown in the bar once it is made
-        return b;
-    };
-    m_pZoomBtn = makeButton(tr("Digital Zoom"), QStringLiteral(":/images/MainView/Preview/eZoom.png"));
-    m_pSnapshotBtn = makeButton(tr("Capture"), QStringLiteral(":/images/MainView/Preview/snapshot.png"));
-    m_pRecordBtn = makeButton(tr("Start Recording"), QStringLiteral(":/images/MainView/Preview/record.png"));
-    m_pSoundBtn = makeButton(tr("Open Sound"), QStringLiteral(":/images/public/Volume/CloseSound.png"));
-    connect(m_pZoomBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnDigitalZoom);
-    connect(m_pSnapshotBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnSnapshot);
-    connect(m_pRecordBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnRecord);
-    connect(m_pSoundBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnOpenVoice);
-
     connect(Surface(), &QWidget::customContextMenuRequested, this, &CPlaybackWnd::OnRightMouseResponse);
 
+    m_pOsdTimer = new QTimer(this);
+    m_pOsdTimer->setInterval(kPoll_ms);
+    connect(m_pOsdTimer, &QTimer::timeout, this, [this] {
+        if (m_pOsdTimer->interval() != kPoll_ms)
+            m_pOsdTimer->setInterval(kPoll_ms);
+        OnUpdateOSDTime();
+    });
+    Surface()->installEventFilter(this);
+}
+
+CPlaybackWnd::~CPlaybackWnd()
+{
+    std::lock_guard<std::mutex> lock(m_mailbox->lock);
+    m_mailbox->window = nullptr;
+}
+
+// The context menu's actions hold the window's tool states (the bar's tools show them): made
+// with the first state a bound window takes, the first menu, or when asked for. A window never
+// bound has none.
+void CPlaybackWnd::MakeActions()
+{
+    if (m_pZoomAct)
+        return;
     auto makeAction = [this](const QString& icon, const QString& text, bool enabled) {
         auto* a = new QAction(CCommonUtil::LoadIcon(icon), text, this);
         a->setEnabled(enabled);
@@ -140,26 +135,50 @@ CPlaybackWnd::CPlaybackWnd(CPlaybackWndHost* host, QWidget* parent)
         if (m_host)
             m_host->ToggleFullScreen();
     });
-
-    m_pOsdTimer = new QTimer(this);
-    m_pOsdTimer->setInterval(kPoll_ms);
-    connect(m_pOsdTimer, &QTimer::timeout, this, [this] {
-        if (m_pOsdTimer->interval() != kPoll_ms)
-            m_pOsdTimer->setInterval(kPoll_ms);
-        OnUpdateOSDTime();
-    });
-    m_pOverlay = new CZoomOverlay(this, Surface());
-    Surface()->installEventFilter(this);
 }
 
-CPlaybackWnd::~CPlaybackWnd()
+// The tools are made with the bar (sixteen cells made them at start, hidden): they take the
+// icons, texts and enabled states the actions have come to meanwhile.
+void CPlaybackWnd::MakeTools()
 {
-    std::lock_guard<std::mutex> lock(m_mailbox->lock);
-    m_mailbox->window = nullptr;
+    if (m_pZoomBtn)
+        return;
+    MakeActions();
+    auto makeButton = [this](QAction* action, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setFixedSize(22, 22);
+        b->setEnabled(action->isEnabled());
+        b->setToolTip(tip);
+        b->setIcon(action->icon());
+        b->setStyleSheet(QString::fromLatin1(kButtonStyle));
+        b->hide();  // shown in the bar once it is made
+        return b;
+    };
+    m_pZoomBtn = makeButton(m_pZoomAct, tr("Digital Zoom"));
+    m_pSnapshotBtn = makeButton(m_pSnapshotAct, tr("Capture"));
+    m_pRecordBtn = makeButton(m_pRecordAct, m_pRecordAct->text());
+    m_pSoundBtn = makeButton(m_pSoundAct, m_pSoundAct->text());
+    if (m_zoomOn)
+        m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
+    connect(m_pZoomBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnDigitalZoom);
+    connect(m_pSnapshotBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnSnapshot);
+    connect(m_pRecordBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnRecord);
+    connect(m_pSoundBtn, &QToolButton::clicked, this, &CPlaybackWnd::OnOpenVoice);
+}
+
+void CPlaybackWnd::SyncToolsEnabled()
+{
+    if (!m_pZoomBtn)
+        return;
+    m_pSnapshotBtn->setEnabled(m_pSnapshotAct->isEnabled());
+    m_pRecordBtn->setEnabled(m_pRecordAct->isEnabled());
+    m_pZoomBtn->setEnabled(m_pZoomAct->isEnabled());
+    m_pSoundBtn->setEnabled(m_pSoundAct->isEnabled());
 }
 
 void CPlaybackWnd::OnBarMade(CPlayWndBottom* bar)
 {
+    MakeTools();
     bar->SetButtons({}, {m_pSnapshotBtn, m_pRecordBtn, m_pZoomBtn, m_pSoundBtn});
     bar->Relayout();
 }
@@ -243,8 +262,65 @@ void CPlaybackWnd::ShowTitle(const QString& title)
     ElideTitle();
 }
 
+// The title and time labels are made when the cell is first shown (or they are asked for): a
+// cell the grid keeps hidden has none. They take the texts the cell has come to meanwhile and,
+// once the cell has been laid out, their places in it.
+void CPlaybackWnd::MakeLabels()
+{
+    if (m_pTitlelabel)
+        return;
+    m_pTitlelabel = new QLabel(this);
+    m_pTitlelabel->setObjectName(QStringLiteral("m_pTitlelabel"));
+    m_pTimeLabel = new QLabel(m_timeText, this);
+    m_pTimeLabel->setObjectName(QStringLiteral("m_pTimeLabel"));
+    if (m_laidOut)
+        PlaceLabels();
+    else
+        ElideTitle();
+    if (isVisible()) {
+        m_pTitlelabel->show();
+        m_pTimeLabel->show();
+    }
+}
+
+QLabel* CPlaybackWnd::TitleLabel()
+{
+    MakeLabels();
+    return m_pTitlelabel;
+}
+
+QLabel* CPlaybackWnd::TimeLabel()
+{
+    MakeLabels();
+    return m_pTimeLabel;
+}
+
+void CPlaybackWnd::SetTimeText(const QString& text)
+{
+    m_timeText = text;
+    if (m_pTimeLabel)
+        m_pTimeLabel->setText(text);
+}
+
+void CPlaybackWnd::PlaceLabels()
+{
+    const PlayWnd::TitleStrip strip =
+        PlayWnd::LayoutTitleStrip(width(), SurfaceOffsetX(), SurfaceOffsetY(), kTitleHeight_px, TimeRoomWidth());
+    m_pTitlelabel->setGeometry(strip.name);
+    m_pTimeLabel->setGeometry(strip.time);
+    ElideTitle();
+}
+
+void CPlaybackWnd::showEvent(QShowEvent* event)
+{
+    MakeLabels();
+    CPlayerFrame::showEvent(event);
+}
+
 void CPlaybackWnd::ElideTitle()
 {
+    if (!m_pTitlelabel)
+        return;  // shown in full, or elided, once the labels are made
     // The name gives way to the time: what does not fit its own room ends in an ellipsis.
     m_pTitlelabel->ensurePolished();
     const int room = std::max(0, m_pTitlelabel->contentsRect().width());
@@ -415,9 +491,28 @@ void CPlaybackWnd::ShowSpeedLabel()
     CPlayBackInteraction* player = GetPlayer();
     if (!m_mouseInCell || !player || !player->IsPlaying())
         return;
-    m_pSpeedLabel->setText(PlayWnd::SpeedText(player->GetSpeed()));
-    m_pSpeedLabel->show();
-    m_pSpeedLabel->raise();
+    QLabel* label = SpeedLabel();
+    label->setText(PlayWnd::SpeedText(player->GetSpeed()));
+    label->show();
+    label->raise();
+}
+
+QLabel* CPlaybackWnd::SpeedLabel()
+{
+    if (!m_pSpeedLabel) {
+        m_pSpeedLabel = new QLabel(this);
+        m_pSpeedLabel->setObjectName(QStringLiteral("m_pSpeedLabel"));
+        m_pSpeedLabel->setAlignment(Qt::AlignCenter);
+        m_pSpeedLabel->hide();
+        PlaceSpeedLabel();
+    }
+    return m_pSpeedLabel;
+}
+
+void CPlaybackWnd::PlaceSpeedLabel()
+{
+    if (m_pSpeedLabel)
+        m_pSpeedLabel->setGeometry(width() - 2 * SurfaceOffsetX() - 44, SurfaceOffsetY() + kTitleHeight_px, 44, 28);
 }
 
 void CPlaybackWnd::OnRecord()
@@ -486,7 +581,13 @@ void CPlaybackWnd::OnDigitalZoom()
         return;
     m_zoomOn = !m_zoomOn;
     if (m_zoomOn) {
-        m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
+        // The zoom rectangle's layer over the surface is made with the first zoom.
+        if (!m_pOverlay) {
+            m_pOverlay = new CZoomOverlay(this, Surface());
+            m_pOverlay->show();
+        }
+        if (m_pZoomBtn)
+            m_pZoomBtn->setStyleSheet(QString::fromLatin1(kZoomOnStyle));
         m_zoomRect.reset();
         if (m_mouseInSurface || Surface()->underMouse())
             SetZoomCursor();
@@ -502,8 +603,10 @@ void CPlaybackWnd::ExitDigitalZoom()
     setCursor(Qt::ArrowCursor);
     if (CPlayBackInteraction* player = GetPlayer())
         player->SetDisplayRegion(0, 0, 0, 0);
-    m_pZoomBtn->setStyleSheet(QString::fromLatin1(kButtonStyle));
-    m_pOverlay->update();
+    if (m_pZoomBtn)
+        m_pZoomBtn->setStyleSheet(QString::fromLatin1(kButtonStyle));
+    if (m_pOverlay)
+        m_pOverlay->update();
 }
 
 void CPlaybackWnd::OnUpdateOSDTime()
@@ -534,7 +637,7 @@ void CPlaybackWnd::OnUpdateOSDTime()
     for (const QString& text : act.notices)
         ShowNotice(tr(text.toLatin1().constData()));
     if (act.showTime)
-        m_pTimeLabel->setText(PlayWnd::FormatOsdTime(*act.showTime));
+        SetTimeText(PlayWnd::FormatOsdTime(*act.showTime));
 }
 
 void CPlaybackWnd::OnDownLoad()
@@ -567,8 +670,11 @@ void CPlaybackWnd::ResetSoundIcon()
 {
     if (CPlayBackInteraction* player = GetPlayer())
         player->CloseSound();
-    m_pSoundBtn->setIcon(CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png")));
-    m_pSoundAct->setIcon(CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png")));
+    MakeActions();
+    const QIcon closed = CCommonUtil::LoadIcon(QStringLiteral(":/images/public/Volume/CloseSound.png"));
+    if (m_pSoundBtn)
+        m_pSoundBtn->setIcon(closed);
+    m_pSoundAct->setIcon(closed);
 }
 
 void CPlaybackWnd::OnOpenVoice()
@@ -602,6 +708,7 @@ void CPlaybackWnd::OnOpenVoice()
 
 QMenu* CPlaybackWnd::BuildContextMenu()
 {
+    MakeActions();
     auto* menu = new QMenu(this);
     menu->addSeparator();
     menu->addAction(m_pZoomAct);
@@ -626,22 +733,28 @@ void CPlaybackWnd::OnRightMouseResponse(const QPoint&)
 
 void CPlaybackWnd::SetRecordLook(bool recording)
 {
+    MakeActions();
     const QIcon icon = CCommonUtil::LoadIcon(recording ? QStringLiteral(":/images/MainView/Preview/Recording.png")
                                                        : QStringLiteral(":/images/MainView/Preview/record.png"));
     const QString text = recording ? tr("Stop Recording") : tr("Start Recording");
-    m_pRecordBtn->setIcon(icon);
-    m_pRecordBtn->setToolTip(text);
+    if (m_pRecordBtn) {
+        m_pRecordBtn->setIcon(icon);
+        m_pRecordBtn->setToolTip(text);
+    }
     m_pRecordAct->setIcon(icon);
     m_pRecordAct->setText(text);
 }
 
 void CPlaybackWnd::SetSoundLook(bool opened)
 {
+    MakeActions();
     const QIcon icon = CCommonUtil::LoadIcon(opened ? QStringLiteral(":/images/public/Volume/OpenSound.png")
                                                     : QStringLiteral(":/images/public/Volume/CloseSound.png"));
     const QString text = opened ? tr("Close Sound") : tr("Open Sound");
-    m_pSoundBtn->setIcon(icon);
-    m_pSoundBtn->setToolTip(text);
+    if (m_pSoundBtn) {
+        m_pSoundBtn->setIcon(icon);
+        m_pSoundBtn->setToolTip(text);
+    }
     m_pSoundAct->setIcon(icon);
     m_pSoundAct->setText(text);
     if (m_host)
@@ -669,13 +782,15 @@ void CPlaybackWnd::OnPlaybackRemoteEvent(int iState)
         SetStoppedState();
         break;
     case PlayWndEvent::Paused:
-        m_pSnapshotBtn->setEnabled(false);
+        MakeActions();
         m_pSnapshotAct->setEnabled(false);
+        SyncToolsEnabled();
         break;
     case PlayWndEvent::Resumed:
     case PlayWndEvent::StepEnded:
-        m_pSnapshotBtn->setEnabled(true);
+        MakeActions();
         m_pSnapshotAct->setEnabled(true);
+        SyncToolsEnabled();
         UnPauseState();
         break;
     case PlayWndEvent::SpeedChanged:
@@ -684,8 +799,9 @@ void CPlaybackWnd::OnPlaybackRemoteEvent(int iState)
         break;
     case PlayWndEvent::SingleFrame:
         UnPauseState();
-        m_pSnapshotBtn->setEnabled(false);
+        MakeActions();
         m_pSnapshotAct->setEnabled(false);
+        SyncToolsEnabled();
         break;
     case PlayWndEvent::ClipStarted:
         SetRecordLook(true);
@@ -715,33 +831,34 @@ void CPlaybackWnd::UnPauseState()
 
 void CPlaybackWnd::SetPlayingState()
 {
+    MakeActions();
     UnPauseState();
     m_pOsdTimer->start(kPoll_ms + kPollStagger_ms * (m_cellIndex % 16));
     // The folders a snapshot or a clip checks are read ahead, so that the check finds a value.
     CFreeSpaceCache::Instance()->Refresh(CCommonUtil::GetOutputSavePath(CSettingsManager::ClipSavePath));
     CFreeSpaceCache::Instance()->Refresh(CCommonUtil::GetOutputSavePath(CSettingsManager::CaptureSavePath));
-    for (QToolButton* b : {m_pSnapshotBtn, m_pRecordBtn, m_pSoundBtn, m_pZoomBtn})
-        b->setEnabled(true);
     for (QAction* a : {m_pSnapshotAct, m_pRecordAct, m_pSoundAct, m_pZoomAct})
         a->setEnabled(true);
+    SyncToolsEnabled();
 }
 
 void CPlaybackWnd::SetStoppedState()
 {
+    MakeActions();
     UnPauseState();
     if (m_zoomOn)
         ExitDigitalZoom();
-    for (QToolButton* b : {m_pSnapshotBtn, m_pRecordBtn, m_pSoundBtn, m_pZoomBtn})
-        b->setEnabled(false);
     for (QAction* a : {m_pSnapshotAct, m_pRecordAct, m_pSoundAct, m_pZoomAct})
         a->setEnabled(false);
+    SyncToolsEnabled();
     if (m_host)
         m_host->EnableVolume(m_cellIndex, false);
     Surface()->update();
     m_zoomRect.reset();
     m_pOsdTimer->stop();
-    m_pTimeLabel->setText(QString::fromLatin1(PlayWnd::kNoTime));
-    m_pSpeedLabel->hide();
+    SetTimeText(QString::fromLatin1(PlayWnd::kNoTime));
+    if (m_pSpeedLabel)
+        m_pSpeedLabel->hide();
     SetRecordLook(false);
     SetSoundLook(false);
 }
@@ -776,7 +893,8 @@ bool CPlaybackWnd::eventFilter(QObject* watched, QEvent* event)
                 player->SetDisplayRegion(float(r.left()), float(r.top()), float(r.right()), float(r.bottom()));
             }
             m_zoomRect.reset();
-            m_pOverlay->update();
+            if (m_pOverlay)
+                m_pOverlay->update();
         }
         break;
     }
@@ -785,7 +903,8 @@ bool CPlaybackWnd::eventFilter(QObject* watched, QEvent* event)
             return false;
         auto* me = static_cast<QMouseEvent*>(event);
         m_zoomRect = PlayWnd::ZoomRegion(m_pressPoint, me->position(), Surface()->size());
-        m_pOverlay->update();
+        if (m_pOverlay)
+            m_pOverlay->update();
         break;
     }
     case QEvent::Enter:
@@ -799,7 +918,8 @@ bool CPlaybackWnd::eventFilter(QObject* watched, QEvent* event)
         m_mouseInSurface = false;
         break;
     case QEvent::Resize:
-        m_pOverlay->setGeometry(Surface()->rect());
+        if (m_pOverlay)
+            m_pOverlay->setGeometry(Surface()->rect());
         break;
     default:
         break;
@@ -855,11 +975,10 @@ void CPlaybackWnd::resizeEvent(QResizeEvent* event)
     const int oy = SurfaceOffsetY();
     // The labels and the bar are always placed; an unknown picture size leaves the surface
     // unfitted rather than the whole cell out of place.
-    const PlayWnd::TitleStrip strip = PlayWnd::LayoutTitleStrip(W, ox, oy, kTitleHeight_px, TimeRoomWidth());
-    m_pTitlelabel->setGeometry(strip.name);
-    m_pTimeLabel->setGeometry(strip.time);
-    ElideTitle();
-    m_pSpeedLabel->setGeometry(W - 2 * ox - 44, oy + kTitleHeight_px, 44, 28);
+    m_laidOut = true;
+    if (m_pTitlelabel)
+        PlaceLabels();
+    PlaceSpeedLabel();
     FitVideoRect(W - 2 * ox, H - 2 * oy - kTitleHeight_px);
     if (m_fitFlag) {
         CPlayBackInteraction* player = GetPlayer();
@@ -917,6 +1036,7 @@ void CPlaybackWnd::OnMouseEnter()
 void CPlaybackWnd::OnMouseLeave()
 {
     m_mouseInCell = false;
-    m_pSpeedLabel->hide();
+    if (m_pSpeedLabel)
+        m_pSpeedLabel->hide();
     setCursor(Qt::ArrowCursor);
 }

@@ -90,19 +90,25 @@ public:
     // Built apart from running it, so that a test can look at it.
     QMenu* BuildContextMenu();
 
-    QLabel* TitleLabel() const { return m_pTitlelabel; }
-    QLabel* TimeLabel() const { return m_pTimeLabel; }
-    QLabel* SpeedLabel() const { return m_pSpeedLabel; }
-    QToolButton* SnapshotButton() const { return m_pSnapshotBtn; }
-    QToolButton* RecordButton() const { return m_pRecordBtn; }
-    QToolButton* ZoomButton() const { return m_pZoomBtn; }
-    QToolButton* SoundButton() const { return m_pSoundBtn; }
-    QAction* ZoomAction() const { return m_pZoomAct; }
-    QAction* DownloadAction() const { return m_pDownloadAct; }
-    QAction* SnapshotAction() const { return m_pSnapshotAct; }
-    QAction* RecordAction() const { return m_pRecordAct; }
-    QAction* SoundAction() const { return m_pSoundAct; }
-    QAction* FullScreenAction() const { return m_pFullScreenAct; }
+    // The title and time labels: made when the cell is first shown, or asked for here.
+    QLabel* TitleLabel();
+    QLabel* TimeLabel();
+    // The speed shown over a playing cell under the mouse: made when first shown or asked for.
+    QLabel* SpeedLabel();
+    // The hover bar's tools, made with the bar or when asked for here (hidden until the bar
+    // holds them); each shows the state of its menu action.
+    QToolButton* SnapshotButton() { return (MakeTools(), m_pSnapshotBtn); }
+    QToolButton* RecordButton() { return (MakeTools(), m_pRecordBtn); }
+    QToolButton* ZoomButton() { return (MakeTools(), m_pZoomBtn); }
+    QToolButton* SoundButton() { return (MakeTools(), m_pSoundBtn); }
+    // The context menu's actions, made with the first state the window takes, the first menu or
+    // when asked for here.
+    QAction* ZoomAction() { return (MakeActions(), m_pZoomAct); }
+    QAction* DownloadAction() { return (MakeActions(), m_pDownloadAct); }
+    QAction* SnapshotAction() { return (MakeActions(), m_pSnapshotAct); }
+    QAction* RecordAction() { return (MakeActions(), m_pRecordAct); }
+    QAction* SoundAction() { return (MakeActions(), m_pSoundAct); }
+    QAction* FullScreenAction() { return (MakeActions(), m_pFullScreenAct); }
     bool IsPollRunning() const;
     // The named form of the slot `OnPlaybackRemoteEvent(int)`.
     void OnPlaybackRemoteEvent(PlayWndEvent event) { OnPlaybackRemoteEvent(int(event)); }
@@ -154,10 +160,17 @@ protected:
     void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnBarMade(CPlayWndBottom* bar) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Makes the four tools once, from the actions' icons, texts and enabled states.
+    void MakeTools();
+    void MakeActions();
+    // The tools' enabled states follow the actions' (when the tools are made).
+    void SyncToolsEnabled();
     void ShowNotice(const QString& text, bool isLink = false);
     void ShowSpeedLabel();
+    void PlaceSpeedLabel();
     void ResetSoundIcon();
     void SetPlayingState();
     void SetStoppedState();
@@ -171,11 +184,15 @@ private:
     // Shows `title` in the title label, elided to the label's room (again after each resize).
     void ShowTitle(const QString& title);
     void ElideTitle();
+    void MakeLabels();
+    void PlaceLabels();
+    void SetTimeText(const QString& text);
     int TimeRoomWidth() const;
 
     CPlaybackWndHost* m_host;
     VoiceCallback m_voiceCallback = nullptr;
     void* m_voiceUser = nullptr;
+    // The bar's tools: null until made (MakeTools), with the bar on the first hover.
     QToolButton* m_pSnapshotBtn = nullptr;
     QToolButton* m_pRecordBtn = nullptr;
     QToolButton* m_pZoomBtn = nullptr;
@@ -190,10 +207,12 @@ private:
     QAction* m_pRecordAct = nullptr;
     QAction* m_pSoundAct = nullptr;
     QAction* m_pFullScreenAct = nullptr;
-    QLabel* m_pTitlelabel = nullptr;
+    QLabel* m_pTitlelabel = nullptr;  // the labels: null until made (MakeLabels)
     QLabel* m_pTimeLabel = nullptr;
+    QString m_timeText = QString::fromLatin1(PlayWnd::kNoTime);
+    bool m_laidOut = false;  // the cell has had its first resize
     QLabel* m_pSpeedLabel = nullptr;
-    CZoomOverlay* m_pOverlay = nullptr;
+    CZoomOverlay* m_pOverlay = nullptr;  // the zoom rectangle's layer: made with the first zoom
     int m_cellIndex = 0;
     std::optional<QRectF> m_zoomRect;
     bool m_pressed = false;

@@ -2,6 +2,7 @@
 
 #include "playback/XmlHelper.h"
 
+#include <QDomDocument>
 #include <QGridLayout>
 #include <QLayout>
 #include <QWidget>
@@ -71,8 +72,16 @@ CWndSplitLayout::~CWndSplitLayout() = default;
 
 void CWndSplitLayout::Init(const QString& fileName, QWidget* parent, const QList<QWidget*>& windows, int mode)
 {
-    if (LoadTemplate(fileName, m_templates.get()))
+    Init(ReadTemplate(fileName), parent, windows, mode);
+}
+
+void CWndSplitLayout::Init(std::unique_ptr<CElementConfigMap> templates, QWidget* parent,
+                           const QList<QWidget*>& windows, int mode)
+{
+    if (templates) {
+        m_templates = std::move(templates);
         ForgetCurrent();
+    }
     SetParentWidget(parent);
     ClearWnd();
     for (QWidget* window : windows)
@@ -80,11 +89,20 @@ void CWndSplitLayout::Init(const QString& fileName, QWidget* parent, const QList
     (void)SetSplitMode(mode);
 }
 
+std::unique_ptr<CElementConfigMap> CWndSplitLayout::ReadTemplate(const QString& fileName)
+{
+    auto map = std::make_unique<CElementConfigMap>();
+    if (!LoadTemplate(fileName, map.get()))
+        return nullptr;
+    return map;
+}
+
 bool CWndSplitLayout::LoadTemplate(const QString& fileName, CElementConfigMap* map)
 {
-    CXmlHelper root;
-    if (!map || !root.LoadFile(fileName))
+    QDomDocument document;
+    if (!map || !ReadDocument(fileName, &document))
         return false;
+    const CXmlHelper root(document.documentElement());
     map->Clear();
     for (int i = 0, n = root.GetChildCount(); i < n; ++i) {
         const CXmlHelper record = root.GetChildAt(i);

@@ -64,9 +64,13 @@ public:
     // Loads the template, takes the parent that carries the grid, holds the windows under the
     // ids 0, 1, ... in list order and lays them out in `mode`.
     void Init(const QString& fileName, QWidget* parent, const QList<QWidget*>& windows, int mode);
+    // The same with a template read already (see ReadTemplate); null: no template.
+    void Init(std::unique_ptr<CElementConfigMap> templates, QWidget* parent, const QList<QWidget*>& windows, int mode);
     // Fills `map` from the template file; false (the map unchanged) when the file cannot be
-    // read or is not well-formed XML.
+    // read or is not well-formed XML. Any thread: the read uses a document of its own.
     static bool LoadTemplate(const QString& fileName, CElementConfigMap* map);
+    // The template file's layouts; null when the file cannot be read or is not well-formed.
+    static std::unique_ptr<CElementConfigMap> ReadTemplate(const QString& fileName);
 
     // Lays the windows out in a mode 0-20; the same mode again changes nothing. A mode that has
     // no layout keeps the old grid and returns false, but is still taken as the current mode.

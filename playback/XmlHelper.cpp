@@ -51,18 +51,23 @@ void ResetDocument()
 bool LoadDocument(const QString& path)
 {
     ResetDocument();
+    if (!ReadDocument(path, Document().get())) {
+        ResetDocument();
+        return false;
+    }
+    return true;
+}
+
+bool ReadDocument(const QString& path, QDomDocument* document)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!document || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     // A template is a few kilobytes; anything far larger is not one.
     constexpr qint64 kMaxTemplateBytes = 16 * 1024 * 1024;
     if (file.size() > kMaxTemplateBytes)
         return false;
-    if (!Document()->setContent(&file, false)) {
-        ResetDocument();
-        return false;
-    }
-    return true;
+    return document->setContent(&file, false);
 }
 
 bool SaveDocument(const QString& path)

@@ -15,6 +15,9 @@ QDomDocument* GetDocument();
 // Replaces the document by the parsed file; false when the file cannot be opened or is not
 // well-formed, the new document then stays empty.
 bool LoadDocument(const QString& path);
+// The same read into a document of the caller's, on any thread (the process-wide document is
+// not touched).
+bool ReadDocument(const QString& path, QDomDocument* document);
 // Writes the document in the GB2312 code page, no indent; false when the file cannot be written.
 bool SaveDocument(const QString& path);
 // Replaces the document by an empty one.

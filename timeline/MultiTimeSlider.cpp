@@ -82,11 +82,21 @@ CTimeRectSeries* CMultiTimeSlider::RowSeries(int row) const
 void CMultiTimeSlider::SetChannelCount(int n)
 {
     m_view->SetRowCount(n);
-    for (int i = 0; i < n; ++i) {
+    // Each row's pop-up (a window of its own) is made when the row first gets a filter entry.
+    for (int i = 0; i < n; ++i)
+        m_popups.append(nullptr);
+}
+
+CTimeSliderFilterPopup* CMultiTimeSlider::FilterPopup(int row)
+{
+    if (row < 0 || row >= m_popups.size())
+        return nullptr;
+    if (!m_popups.at(row)) {
         auto* popup = new CTimeSliderFilterPopup(this);
         connect(popup, &CTimeSliderFilterPopup::SignalFilter, this, &CMultiTimeSlider::OnTriggered);
-        m_popups.append(popup);
+        m_popups[row] = popup;
     }
+    return m_popups.at(row);
 }
 
 void CMultiTimeSlider::SetChannelNames(const QStringList& names)
@@ -98,14 +108,15 @@ void CMultiTimeSlider::SetChannelNames(const QStringList& names)
 
 void CMultiTimeSlider::AddFilterItem(int row, const QIcon& icon, const QString& text, int id)
 {
-    if (row >= 0 && row < m_popups.size())
-        m_popups.at(row)->AddFilterItem(icon, text, id);
+    if (CTimeSliderFilterPopup* popup = FilterPopup(row))
+        popup->AddFilterItem(icon, text, id);
 }
 
 void CMultiTimeSlider::ClearFilterItems(int row)
 {
-    if (row >= 0 && row < m_popups.size())
-        m_popups.at(row)->ClearFilterItems();
+    // A pop-up not made yet has no entries.
+    if (CTimeSliderFilterPopup* popup = m_popups.value(row))
+        popup->ClearFilterItems();
 }
 
 void CMultiTimeSlider::ClearAllFilterItems()
@@ -272,8 +283,8 @@ void CMultiTimeSlider::mousePressEvent(QMouseEvent* event)
     auto* images = static_cast<CImageSeries*>(m_view->FindSeriesByType(CChartSeries::kImage));
     // Menu icons scrolled under the header band are not there for the operator.
     if (images && pos.y() >= Timeline::kHeader_px && images->HitTest(pos, &index)) {
-        if (index >= 0 && index < m_popups.size() && !m_popups.at(index)->IsEmpty()) {
-            CTimeSliderFilterPopup* popup = m_popups.at(index);
+        CTimeSliderFilterPopup* popup = m_popups.value(index);
+        if (popup && !popup->IsEmpty()) {
             popup->adjustSize();
             const QRect wanted(event->globalPosition().toPoint(), popup->size());
             popup->move(CCommonUtil::AdjustRectToScreen(wanted, this).topLeft());

@@ -65,7 +65,9 @@ public:
     // State, for the page and for tests.
     CMultiChartView* View() const { return m_view; }
     CTimeRectSeries* RowSeries(int row) const;
-    CTimeSliderFilterPopup* FilterPopup(int row) const { return m_popups.value(row); }
+    // The filter pop-up of `row`, made on first use (an entry added to the row, or asked for
+    // here); null for a row the slider does not have.
+    CTimeSliderFilterPopup* FilterPopup(int row);
     int FilterPopupCount() const { return int(m_popups.size()); }
     // The row and time a release at `pos` would report; false when it reports nothing.
     bool ClickTarget(const QPoint& pos, int* row, time_t* t) const;
@@ -90,6 +92,7 @@ private:
     void ProjectSegments(const QList<CTimeSegment>& segments, int row);
 
     CMultiChartView* m_view = nullptr;
+    // One place per row: null until the row's pop-up is made.
     QList<CTimeSliderFilterPopup*> m_popups;
     QList<CTimeRectSeries*> m_rowSeries;
     TimeSegmentRows m_segments;  // every segment given, by row, kept whole

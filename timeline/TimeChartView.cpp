@@ -67,11 +67,13 @@ void CTimeChartView::Redraw()
         CAxisPanel::Draw(&painter);
     }
     ++m_redraws;
+    m_stale = false;
     update();
 }
 
 void CTimeChartView::customEvent(QEvent*)
 {
     m_updates.Arrived();
-    Redraw();
+    if (m_stale)
+        Redraw();
 }

@@ -27,8 +27,13 @@ public:
     virtual QRect ChartRect() const = 0;
     // Renders the panel into the back buffer and schedules a repaint.
     void Redraw();
-    // Asks for a Redraw through the event loop; a burst of requests renders once.
-    void PostUpdate(int n = 0) { m_updates.Post(this, n); }
+    // Asks for a Redraw through the event loop; a burst of requests renders once, and not at all
+    // when a Redraw (a resize) renders before the request arrives.
+    void PostUpdate(int n = 0)
+    {
+        m_stale = true;
+        m_updates.Post(this, n);
+    }
     void SetTimeText(const QString& text);
     QString TimeText() const { return m_timeText; }
 
@@ -64,5 +69,6 @@ protected:
 private:
     QPixmap m_backBuffer;
     int m_redraws = 0;
+    bool m_stale = false;  // a change asked for a render that has not happened yet
     Varpen::CUpdateBatch m_updates;
 };

@@ -21,17 +21,40 @@ void CComboBox::mousePressEvent(QMouseEvent* event)
     QComboBox::mousePressEvent(event);
 }
 
-TreeBox::TreeBox(QWidget* parent) : CComboBox(parent), m_treeView(new QTreeView(this))
-{
-    m_treeView->setHeaderHidden(true);
-    setView(m_treeView);
-}
+TreeBox::TreeBox(QWidget* parent) : CComboBox(parent) {}
 
 TreeBox::~TreeBox() = default;
 
+QTreeView* TreeBox::TreeView()
+{
+    if (!m_treeView) {
+        // Made in the box and moved into the pop-up by setView, which owns it from then on.
+        m_treeView = new QTreeView(this);
+        m_treeView->setHeaderHidden(true);
+        setView(m_treeView);
+        if (m_expandWhenMade)
+            m_treeView->expandAll();
+    }
+    return m_treeView;
+}
+
 void TreeBox::ExpandAll()
 {
-    m_treeView->expandAll();
+    TreeView()->expandAll();
+}
+
+void TreeBox::ExpandAllWhenMade()
+{
+    if (m_treeView)
+        m_treeView->expandAll();
+    else
+        m_expandWhenMade = true;
+}
+
+void TreeBox::showPopup()
+{
+    TreeView();
+    CComboBox::showPopup();
 }
 
 void TreeBox::mousePressEvent(QMouseEvent* event)

@@ -24,14 +24,21 @@ public:
     explicit TreeBox(QWidget* parent = nullptr);
     ~TreeBox() override;
 
-    QTreeView* TreeView() const { return m_treeView; }
+    // The pop-up's tree (no header). It is made and put in the pop-up on first use: the first
+    // call of this, of ExpandAll or the first pop-up; a box never opened costs no pop-up.
+    QTreeView* TreeView();
+    // Expands every row of the pop-up's tree.
     void ExpandAll();
+    void showPopup() override;
 
 protected:
+    // Expands every row of the tree now when it is made, else as soon as it is made.
+    void ExpandAllWhenMade();
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QTreeView* m_treeView;
+    QTreeView* m_treeView = nullptr;
+    bool m_expandWhenMade = false;
 };
 
 class CScheduleComBoBox : public QComboBox {

@@ -10,16 +10,14 @@
 QList<DiskBoxDisk> ReadDiskBoxDisks(CDiskDevices& devices)
 {
     QList<DiskBoxDisk> disks;
-    std::vector<unsigned int> numbers;
-    QStringList paths;
-    const int count = devices.GetDisks(&numbers, &paths);
-    for (int i = 0; i < count && i < static_cast<int>(numbers.size()); ++i) {
+    std::vector<CDiskDevices::Disk> listed;
+    devices.GetDisksWithVolumes(&listed);
+    for (const CDiskDevices::Disk& entry : listed) {
         DiskBoxDisk disk;
-        disk.number = numbers[static_cast<size_t>(i)];
-        disk.path = paths.value(i);
-        std::vector<CDiskDevices::Volume> volumes;
-        disk.volumesKnown = devices.GetVolumes(disk.number, &volumes) >= 0;
-        for (const CDiskDevices::Volume& volume : volumes)
+        disk.number = entry.number;
+        disk.path = entry.path;
+        disk.volumesKnown = entry.volumesKnown;
+        for (const CDiskDevices::Volume& volume : entry.volumes)
             disk.volumes.append({volume.mountPoint, volume.label});
         disks.append(disk);
     }
@@ -70,7 +68,7 @@ void CDiskTreeBox::Fill(const QList<DiskBoxDisk>& disks)
             item->appendRow(child);
         }
     }
-    ExpandAll();
+    ExpandAllWhenMade();
     if (!disks.isEmpty())
         setCurrentIndex(0);
 }
@@ -112,7 +110,9 @@ bool CDiskTreeBox::SelectEntry(unsigned int number, const QString& mountPoint)
         for (int j = 0; j < disk->rowCount(); ++j) {
             if (disk->child(j)->data(kSourcePathRole).toString() != mountPoint)
                 continue;
-            // The box picks rows under its root; a volume is picked with its disk as root.
+            // The box picks rows under its root; a volume is picked with its disk as root (in the
+            // pop-up's own tree, made first).
+            TreeView();
             setRootModelIndex(disk->index());
             setCurrentIndex(j);
             setRootModelIndex(QModelIndex());

@@ -36,11 +36,19 @@ void CCalendarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QString text = index.data(Qt::DisplayRole).toString();
         // By column number, whatever the week-number column.
         const QString& image = index.column() == 0 ? kWeekLeft : index.column() == 6 ? kWeekRight : kWeekMiddle;
-        painter->drawPixmap(option.rect, QPixmap(image));
+        painter->drawPixmap(option.rect, Image(image));
         painter->drawText(option.rect, kAlignCentre, text);
         return;
     }
     QItemDelegate::paint(painter, option, index);
+}
+
+const QPixmap& CCalendarDelegate::Image(const QString& path) const
+{
+    auto it = m_images.constFind(path);
+    if (it == m_images.constEnd())
+        it = m_images.insert(path, QPixmap(path));
+    return *it;
 }
 
 void CCalendarDelegate::paintCell(QPainter* painter, const QRect& rect, const QDate& date) const
@@ -58,16 +66,16 @@ void CCalendarDelegate::drawDecoration(QPainter* painter, const QStyleOptionView
                                        const QPixmap&) const
 {
     painter->fillRect(option.rect, kCellFill);
-    painter->drawPixmap(option.rect, QPixmap(kCellNormal));
+    painter->drawPixmap(option.rect, Image(kCellNormal));
     if (option.state & QStyle::State_MouseOver)
-        painter->drawPixmap(option.rect, QPixmap(kCellHover));
+        painter->drawPixmap(option.rect, Image(kCellHover));
 }
 
 void CCalendarDelegate::drawDisplay(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
                                     const QString& text) const
 {
     if (option.state & QStyle::State_Selected) {
-        painter->drawPixmap(rect, QPixmap(kCellFocus));
+        painter->drawPixmap(rect, Image(kCellFocus));
         painter->drawText(rect, kAlignCentre, text);
         return;
     }

@@ -4,7 +4,9 @@
 // calendar adds its date marks after the day is painted.
 #pragma once
 
+#include <QHash>
 #include <QItemDelegate>
+#include <QPixmap>
 #include <QStyleOptionViewItem>
 
 class CCalendarWidget;
@@ -27,6 +29,11 @@ protected:
                         const QPixmap& pixmap) const override;
 
 private:
+    // The compiled-in image at `path`, read once: a picture made from its file name for every
+    // cell looked the file up again for each cell of each paint.
+    const QPixmap& Image(const QString& path) const;
+
     CCalendarWidget* m_calendarWidget;
     mutable QStyleOptionViewItem m_storedOption;
+    mutable QHash<QString, QPixmap> m_images;
 };

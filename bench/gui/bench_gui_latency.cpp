@@ -400,7 +400,7 @@ bool Bench::Prepare()
     m_window = std::make_unique<CVarpenMainWnd>();
     m_window->setFixedSize(1250, 750);
     m_window->show();
-    m_window->AfterShow();
+    m_window->StartFirstScan();
     m_watchdog.SetLabel(QStringLiteral("first scan"));
     return WaitUntil([this] { return ScanDone() && !Channels(Page()->ChannelModel()).isEmpty(); }, kSetup_ms);
 }

@@ -164,7 +164,11 @@ bool ReadBlockDisks(const std::string& sys_root, const std::vector<Mount>& mount
         disk.disk.path = "/dev/" + name;
         if (ReadText(dir + "/dev", &text))
             disk.devs[text] = 0;
+        // A partition's folder is named after its disk ("sda1", "nvme0n1p2"): the disk's other
+        // entries (some thirty attributes) are not opened.
         for (const std::string& child : Entries(dir)) {
+            if (child.compare(0, name.size(), name) != 0)
+                continue;
             std::string number, dev;
             if (ReadText(dir + "/" + child + "/partition", &number) && ReadText(dir + "/" + child + "/dev", &dev))
                 disk.devs[dev] = std::atoi(number.c_str());
@@ -302,6 +306,31 @@ int Sys_ListVolumes(unsigned int disk_number, std::vector<Sys_Volume>* volumes)
         return -1;
     *volumes = VolumesOf(s, disk_number, true);
     return static_cast<int>(volumes->size());
+}
+
+int Sys_ListDisksWithVolumes(std::vector<Sys_DiskVolumes>* disks, int max_disks)
+{
+    if (!disks)
+        return -1;
+    disks->clear();
+    const Snapshot s = ReadSnapshot();
+    if (!s.disks_ok && s.extra.empty())
+        return -1;
+    std::vector<Sys_Disk> listed;
+    for (const BlockDisk& disk : s.block)
+        listed.push_back(disk.disk);
+    listed.insert(listed.end(), s.extra.begin(), s.extra.end());
+    if (max_disks >= 0 && listed.size() > size_t(max_disks))
+        listed.resize(size_t(max_disks));
+    for (const Sys_Disk& disk : listed) {
+        Sys_DiskVolumes entry;
+        entry.disk = disk;
+        entry.volumes_known = s.mounts_ok;
+        if (s.mounts_ok)
+            entry.volumes = VolumesOf(s, disk.number, true);
+        disks->push_back(std::move(entry));
+    }
+    return static_cast<int>(disks->size());
 }
 
 unsigned int Sys_DiskNumberOfVolume(const char* mount_point)

@@ -57,6 +57,15 @@ int Sys_ListDisks(std::vector<Sys_Disk>* disks, int max_disks = 100);
 // The mounted volumes on disk disk_number. Returns the count (0 for a disk without volumes or an
 // unknown number), -1 when volumes is null or the mount table cannot be read.
 int Sys_ListVolumes(unsigned int disk_number, std::vector<Sys_Volume>* volumes);
+// Every listed disk (as Sys_ListDisks) with its mounted volumes (as Sys_ListVolumes), from one
+// read of the disk list and the mount table. volumes_known is false for every disk when the
+// mount table cannot be read. Returns the count, -1 as Sys_ListDisks.
+struct Sys_DiskVolumes {
+    Sys_Disk disk;
+    bool volumes_known = true;
+    std::vector<Sys_Volume> volumes;
+};
+int Sys_ListDisksWithVolumes(std::vector<Sys_DiskVolumes>* disks, int max_disks = 100);
 // The number of the disk holding the volume mounted at mount_point (with or without the trailing
 // "/"), or -1 (as unsigned) when it is not a listed volume.
 unsigned int Sys_DiskNumberOfVolume(const char* mount_point);

@@ -222,7 +222,12 @@ private slots:
     void menuIconOpensOnlyAFilledPopup()
     {
         Fixture f;
+        // A row's pop-up (a window of its own) is made when the row gets its first entry.
+        f.slider.ClearAllFilterItems();
+        QVERIFY(f.slider.findChildren<CTimeSliderFilterPopup*>().isEmpty());
         f.slider.AddFilterItem(1, QIcon(), QStringLiteral("Alarm"), 1);
+        QCOMPARE(f.slider.findChildren<CTimeSliderFilterPopup*>(),
+                 QList<CTimeSliderFilterPopup*>{f.slider.FilterPopup(1)});
         // Row 0's icon (x 80, y 35): its pop-up is empty; no pop-up and no drag.
         QTest::mousePress(f.slider.View(), Qt::LeftButton, {}, QPoint(84, 39));
         QVERIFY(!f.slider.IsMoving());

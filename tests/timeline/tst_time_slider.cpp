@@ -121,6 +121,23 @@ private slots:
         QCOMPARE(slider.View()->RedrawCount(), before + 2);
     }
 
+    // A render that comes before a posted update arrives (a resize while the window is laid
+    // out) shows the change already: the update finds nothing left to render.
+    void renderBeforeThePostedUpdate()
+    {
+        CTimeSlider slider;
+        Prepare(slider);
+        const int before = slider.View()->RedrawCount();
+        slider.SetCurrentTime(At(8));
+        slider.resize(610, 60);
+        QCOMPARE(slider.View()->RedrawCount(), before + 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(slider.View()->RedrawCount(), before + 1);
+        slider.SetCurrentTime(At(9));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(slider.View()->RedrawCount(), before + 2);
+    }
+
     void clickBand_data()
     {
         QTest::addColumn<int>("y");

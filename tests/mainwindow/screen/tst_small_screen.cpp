@@ -155,7 +155,7 @@ private slots:
         m_window->setFixedSize(CVarpenMainWnd::WindowSizeFor(screen->size(), screen->availableGeometry().size()));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->AfterShow();
+        m_window->StartFirstScan();
         QVERIFY(ShowSampleChannels());
     }
 

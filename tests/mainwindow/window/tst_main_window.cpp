@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -33,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <qdrawutil.h>
 
 #include <atomic>
 #include <thread>
@@ -89,6 +94,8 @@ private slots:
     void chosenButtons();
 
     void startsOnPlaybackWithThreePages();
+    void frameLooksAsTheStretchedPicture_data();
+    void frameLooksAsTheStretchedPicture();
     void tabsSwitchPagesAndLooks();
     void leavingSettingsAsks_data();
     void leavingSettingsAsks();
@@ -96,6 +103,7 @@ private slots:
     void overlayFollowsTabsAndMoves_data();
     void overlayFollowsTabsAndMoves();
     void logPageStartsOnTheOpenedDisk();
+    void firstScanOverlayWaitsForTheFirstPaint();
     void closeDeclinedKeepsEverything();
     void closeConfirmedDestroysPagesAndQuits();
     void closeFromSettingsAsksSaveFirst();
@@ -214,8 +222,18 @@ void TestMainWindow::startsOnPlaybackWithThreePages()
     QStackedWidget* stack = window.Stack();
     QCOMPARE(stack->count(), 3);
     QCOMPARE(stack->widget(0), static_cast<QWidget*>(window.PlayBackPage()));
-    QCOMPARE(stack->widget(1), static_cast<QWidget*>(window.LogPage()));
-    QCOMPARE(stack->widget(2), static_cast<QWidget*>(window.SettingsPage()));
+    // The log and settings pages are made when first asked for, once, each in its own place
+    // whatever the order.
+    QVERIFY(!window.findChild<CLocalLogWidget*>());
+    QVERIFY(!window.findChild<CSettingsWidget*>());
+    CSettingsWidget* settings = window.SettingsPage();
+    CLocalLogWidget* log = window.LogPage();
+    QVERIFY(settings && log);
+    QCOMPARE(stack->count(), 3);
+    QCOMPARE(stack->widget(1), static_cast<QWidget*>(log));
+    QCOMPARE(stack->widget(2), static_cast<QWidget*>(settings));
+    QCOMPARE(window.LogPage(), log);
+    QCOMPARE(window.SettingsPage(), settings);
     QCOMPARE(stack->currentIndex(), 0);
     QCOMPARE(window.CurrentPage(), PlaybackPage);
     const auto& form = window.Form();
@@ -226,6 +244,40 @@ void TestMainWindow::startsOnPlaybackWithThreePages()
     QVERIFY(LooksChosen(form.pBtnPlayBack));
     QVERIFY(!LooksChosen(form.pBtnViewLog));
     QVERIFY(!LooksChosen(form.pBtnAbout));
+}
+
+void TestMainWindow::frameLooksAsTheStretchedPicture_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("4:3 screen") << QSize(950, 780);
+    QTest::newRow("wide screen") << QSize(1250, 750);
+    QTest::newRow("first size") << QSize(1024, 768);
+    QTest::newRow("full HD") << QSize(1920, 1080);
+    QTest::newRow("just the edges") << QSize(117, 117);
+}
+
+// The window's frame, drawn pixel for pixel as a style sheet's "border-image: url(...) 58" drew
+// it: the whole picture stretched over the window in nine pieces, smoothed.
+void TestMainWindow::frameLooksAsTheStretchedPicture()
+{
+    QFETCH(QSize, size);
+    const QPixmap picture(QStringLiteral(":/images/Dialog/dialog_bg2.png"));
+    QVERIFY(!picture.isNull());
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QImage drawn = expected;
+    {
+        QPainter painter(&expected);
+        const int edge = CVarpenMainWnd::kFrameEdge_px;
+        const QMargins edges(edge, edge, edge, edge);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        qDrawBorderPixmap(&painter, expected.rect(), edges, picture, picture.rect(), edges, QTileRules());
+    }
+    {
+        QPainter painter(&drawn);
+        CVarpenMainWnd::DrawFrame(&painter, drawn.rect(), picture);
+    }
+    QCOMPARE(drawn, expected);
 }
 
 void TestMainWindow::tabsSwitchPagesAndLooks()
@@ -361,7 +413,7 @@ void TestMainWindow::overlayFollowsTabsAndMoves()
     window.move(40, 30);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.AfterShow();
+    window.StartFirstScan();
     CPlayBackWidget* page = window.PlayBackPage();
     QCOMPARE(page->Form().m_pComboBoxDisk->CurrentDiskNumber(), qint64(1000));
     QWidget* overlay = page->ChaseOverlay();
@@ -388,6 +440,53 @@ void TestMainWindow::overlayFollowsTabsAndMoves()
     QTRY_COMPARE(overlay->pos(), tree);
     window.move(window.pos() + QPoint(-25, 15));
     QTRY_COMPARE(overlay->pos(), tree + QPoint(-25, 15));
+}
+
+// The first scan starts before the window is shown and painted: the wait overlay waits for the
+// page's first paint. A scan still running then shows it over the tree with its spinner; a scan
+// over by then shows none, and no overlay is made. The tabs hide and show a made overlay only.
+void TestMainWindow::firstScanOverlayWaitsForTheFirstPaint()
+{
+    const QByteArray sample = qEnvironmentVariable("VARPEN_BUILD_DIR").toUtf8() + "/samples/test/month";
+    const auto restore = qScopeGuard([] { qputenv("VARPEN_EXTRA_DISKS", QByteArray()); });
+    qputenv("VARPEN_EXTRA_DISKS", sample);
+    CPromptScript script(0);
+    {
+        WorkerLatch scan(WorkerHooks::Point::DiskScanRead);
+        CVarpenMainWnd window;
+        window.StartFirstScan();  // as the program does
+        window.show();
+        CPlayBackWidget* page = window.PlayBackPage();
+        QVERIFY(page->IsDiskSearchRunning());
+        QVERIFY(!page->findChild<CFakeChaseDialog*>());
+        QVERIFY(scan.WaitHeld());
+        QTRY_VERIFY(page->findChild<CFakeChaseDialog*>() && page->findChild<CFakeChaseDialog*>()->isVisible());
+        CFakeChaseDialog* overlay = page->ChaseOverlay();
+        QVERIFY(overlay->MovieLabel()->isVisibleTo(overlay));
+        QVERIFY(!overlay->NoChannelLabel()->isVisibleTo(overlay));
+        QCOMPARE(overlay->pos(), page->Form().m_pPlayBackTreeView->mapToGlobal(QPoint(20, 20)));
+        QTest::mouseClick(window.Form().pBtnViewLog, Qt::LeftButton);
+        QVERIFY(!overlay->isVisible());
+        QTest::mouseClick(window.Form().pBtnPlayBack, Qt::LeftButton);
+        QVERIFY(overlay->isVisible());
+        scan.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsDiskSearchRunning(), 30000);
+        QVERIFY(!overlay->isVisible());
+    }
+    {
+        CVarpenMainWnd window;
+        window.StartFirstScan();
+        window.show();
+        CPlayBackWidget* page = window.PlayBackPage();
+        QVERIFY(page->DiskSearcher()->wait(30000));  // its report waits in the queue
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsDiskSearchRunning() && page->ChannelModel()->rowCount() > 0, 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        QVERIFY(!page->findChild<CFakeChaseDialog*>());
+        QTest::mouseClick(window.Form().pBtnViewLog, Qt::LeftButton);
+        QTest::mouseClick(window.Form().pBtnPlayBack, Qt::LeftButton);
+        QVERIFY(!page->findChild<CFakeChaseDialog*>());
+    }
 }
 
 // The station starts on the first offered disk: the log page starts on that disk too, not on the
@@ -423,10 +522,19 @@ void TestMainWindow::logPageStartsOnTheOpenedDisk()
     const CDiskTreeBox* logBox = window.LogPage()->Form().m_pDiskcomboBox;
     QCOMPARE(logBox->count(), 2);
     QCOMPARE(logBox->CurrentDiskNumber(), qint64(0));
-    window.AfterShow();
+    window.StartFirstScan();
     QCOMPARE(playbackBox->CurrentDiskNumber(), qint64(1000));
     QCOMPARE(logBox->CurrentDiskNumber(), qint64(1000));
     QVERIFY(logBox->CurrentIsDisk());
+    {  // A log page made after the first scan's choice (its tab chosen later) starts there too.
+        CVarpenMainWnd later;
+        later.StartFirstScan();
+        QTest::mouseClick(later.Form().pBtnViewLog, Qt::LeftButton);
+        const CDiskTreeBox* box = later.LogPage()->Form().m_pDiskcomboBox;
+        QCOMPARE(later.Stack()->currentWidget(), static_cast<QWidget*>(later.LogPage()));
+        QCOMPARE(box->CurrentDiskNumber(), qint64(1000));
+        QVERIFY(box->CurrentIsDisk());
+    }
 
     QTest::mouseClick(window.Form().pBtnViewLog, Qt::LeftButton);
     const Ui::CLogWidgetClass& log = window.LogPage()->Form();
@@ -530,7 +638,7 @@ void TestMainWindow::closeStopsEveryWorkerFirst()
     CVarpenMainWnd window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.AfterShow();
+    window.StartFirstScan();
     QVERIFY(scan.WaitHeld());
     QPointer<CSearchDiskThread> scanThread = window.PlayBackPage()->DiskSearcher();
     CLocalLogWidget* logPage = window.LogPage();
@@ -606,7 +714,7 @@ void TestMainWindow::closeWaitsForNoWorker()
     CVarpenMainWnd window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.AfterShow();
+    window.StartFirstScan();
     QVERIFY(scan.WaitHeld());
     QPointer<CSearchDiskThread> scanThread = window.PlayBackPage()->DiskSearcher();
     CLocalLogWidget* logPage = window.LogPage();

@@ -202,6 +202,43 @@ private slots:
         QCOMPARE(Sys_ListVolumes(9, nullptr), -1);
     }
 
+    // One read gives what the disk list and a volume list per disk give; without a mount table
+    // the disks are still listed, their volumes unknown.
+    void disksWithVolumesInOneRead()
+    {
+        std::vector<Sys_DiskVolumes> all;
+        std::vector<Sys_Disk> disks;
+        QCOMPARE(Sys_ListDisksWithVolumes(&all), Sys_ListDisks(&disks));
+        QCOMPARE(all.size(), disks.size());
+        for (size_t i = 0; i < disks.size(); ++i) {
+            QCOMPARE(all[i].disk.number, disks[i].number);
+            QCOMPARE(all[i].disk.path, disks[i].path);
+            QCOMPARE(all[i].disk.kind, disks[i].kind);
+            QVERIFY(all[i].volumes_known);
+            std::vector<Sys_Volume> volumes;
+            QVERIFY(Sys_ListVolumes(disks[i].number, &volumes) >= 0);
+            QCOMPARE(all[i].volumes.size(), volumes.size());
+            for (size_t j = 0; j < volumes.size(); ++j) {
+                QCOMPARE(all[i].volumes[j].mount_point, volumes[j].mount_point);
+                QCOMPARE(all[i].volumes[j].label, volumes[j].label);
+                QCOMPARE(all[i].volumes[j].partition, volumes[j].partition);
+            }
+        }
+        QCOMPARE(Sys_ListDisksWithVolumes(&all, 2), 2);
+        QCOMPARE(Sys_ListDisksWithVolumes(nullptr), -1);
+
+        // (The snap's loop is a disk then: nothing says that it holds a squashfs.)
+        const QString sys = m_fake.filePath("sys");
+        Sys_SetDiskRoots(sys.toUtf8().constData(), m_fake.filePath("no-mountinfo").toUtf8().constData());
+        const int listed = Sys_ListDisksWithVolumes(&all);
+        const int plain = Sys_ListDisks(&disks);
+        Sys_SetDiskRoots(sys.toUtf8().constData(), m_fake.filePath("mountinfo").toUtf8().constData());
+        QCOMPARE(listed, plain);
+        QCOMPARE(listed, 6);
+        for (const Sys_DiskVolumes& disk : all)
+            QVERIFY(!disk.volumes_known && disk.volumes.empty());
+    }
+
     void diskOfVolume_data()
     {
         QTest::addColumn<QString>("mountPoint");

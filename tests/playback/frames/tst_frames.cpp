@@ -244,6 +244,15 @@ private slots:
         frame.SetSelected(false);
         QCOMPARE(pixel(frame, {0, 0}), QColor(Qt::black));
         QCOMPARE(pixel(other, {0, 0}), QColor(Qt::yellow));
+        // Chosen before its first polish (the page's first window): that polish draws it so.
+        CBasePlayFrame first;
+        first.resize(64, 48);
+        first.SetFrameName(QStringLiteral("pPlaybackWnd0"));
+        first.SetSelected(true);
+        QVERIFY(!first.testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(pixel(first, {0, 0}), QColor(Qt::yellow));
+        first.SetSelected(false);
+        QCOMPARE(pixel(first, {0, 0}), QColor(Qt::black));
 
         QCOMPARE(frame.Surface()->pos(), QPoint(1, 1));
         QCOMPARE(frame.Surface()->objectName(), QStringLiteral("m_pframePlay"));

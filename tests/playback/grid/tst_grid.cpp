@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -206,6 +207,17 @@ private slots:
         QCOMPARE(map.Find("2x2-EX")->Type, 1000);
         QVERIFY(CWndSplitLayout::GetModeName(21).isEmpty());
         QVERIFY(CWndSplitLayout::GetModeName(-1).isEmpty());
+
+        // Read on a worker, as the playback page reads it while it builds its widgets: the same
+        // layouts, and the process-wide document is left alone.
+        QVERIFY(CXmlHelper().CreateDocument("Mine"));
+        std::unique_ptr<CElementConfigMap> read =
+            std::async(std::launch::async, [] { return CWndSplitLayout::ReadTemplate(kTemplate); }).get();
+        QVERIFY(read);
+        QCOMPARE(read->Count(), map.Count());
+        QCOMPARE(read->Find("8x8-64")->GetItemCount(), 64);
+        QCOMPARE(read->Find("2x2-EX")->Type, 1000);
+        QCOMPARE(GetDocument()->documentElement().tagName(), QStringLiteral("Mine"));
     }
 
     void damagedTemplates()
@@ -237,9 +249,10 @@ private slots:
         QVERIFY(!later->GetItem(-1));
         QCOMPARE(map.Find("no-type")->Type, -1);
 
-        // A bad file leaves the map as it was.
+        // A bad file leaves the map as it was; read alone it gives no template.
         QVERIFY(!CWndSplitLayout::LoadTemplate(WriteFile(dir, QStringLiteral("bad.xml"), "<Config>"), &map));
         QCOMPARE(map.Count(), 3);
+        QVERIFY(!CWndSplitLayout::ReadTemplate(dir.filePath(QStringLiteral("bad.xml"))));
 
         // Cells outside any sane grid are left out, and nothing hangs or crashes.
         PlayArea area;

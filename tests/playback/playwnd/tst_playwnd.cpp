@@ -353,6 +353,71 @@ private slots:
         QVERIFY(bar->isHidden());
     }
 
+    // A cell's title and time labels are made when it is first shown (the grid keeps most cells
+    // hidden): then they hold the title the cell was given meanwhile and sit in the strip of its
+    // size, as those of a cell shown from the start do.
+    void labelsMadeWhenFirstShown()
+    {
+        CPlaybackWnd cell(&m_host);
+        cell.SetWndIndex(5);
+        cell.resize(400, 300);
+        QVERIFY(!cell.findChild<QLabel*>(QStringLiteral("m_pTitlelabel")));
+        QVERIFY(!cell.findChild<QLabel*>(QStringLiteral("m_pTimeLabel")));
+        cell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cell));
+        QLabel* title = cell.findChild<QLabel*>(QStringLiteral("m_pTitlelabel"));
+        QLabel* time = cell.findChild<QLabel*>(QStringLiteral("m_pTimeLabel"));
+        QVERIFY(title && time);
+        QCOMPARE(cell.TitleLabel(), title);
+        QVERIFY(title->isVisible() && time->isVisible());
+        QCOMPARE(title->text(), QStringLiteral(" Window06:"));
+        QCOMPARE(time->text(), QStringLiteral("0000-00-00 00:00:00"));
+        QCOMPARE(title->geometry(), m_wnd->TitleLabel()->geometry());
+        QCOMPARE(time->geometry(), m_wnd->TimeLabel()->geometry());
+    }
+
+    // The bar's tools, the menu's actions and the speed label are made when first needed, not
+    // with the cell: tools made after the window started, paused, began a clip and opened the
+    // sound show what the menu's actions show, stay hidden until the bar holds them, and follow
+    // the actions on.
+    void toolsMadeLaterShowTheActions()
+    {
+        QVERIFY(m_wnd->findChildren<QAction*>().isEmpty());  // made with the first state below
+        QVERIFY(m_wnd->findChildren<QToolButton*>().isEmpty());
+        QVERIFY(!m_wnd->findChild<QLabel*>(QStringLiteral("m_pSpeedLabel")));
+        for (PlayWndEvent e :
+             {PlayWndEvent::Playing, PlayWndEvent::Paused, PlayWndEvent::ClipStarted, PlayWndEvent::SoundOn})
+            m_wnd->OnPlaybackRemoteEvent(e);
+        QVERIFY(m_wnd->findChildren<QToolButton*>().isEmpty());
+
+        const QList<QToolButton*> tools{m_wnd->SnapshotButton(), m_wnd->RecordButton(), m_wnd->ZoomButton(),
+                                        m_wnd->SoundButton()};
+        const QList<QAction*> actions{m_wnd->SnapshotAction(), m_wnd->RecordAction(), m_wnd->ZoomAction(),
+                                      m_wnd->SoundAction()};
+        const auto enabled = [&tools] {
+            QList<bool> states;
+            for (const QToolButton* b : tools)
+                states << b->isEnabled();
+            return states;
+        };
+        QCOMPARE(enabled(), (QList<bool>{false, true, true, true}));
+        QCOMPARE(m_wnd->findChildren<QToolButton*>().size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(!tools[i]->isVisible());
+            QCOMPARE(tools[i]->icon().cacheKey(), actions[i]->icon().cacheKey());
+        }
+        QCOMPARE(tools[0]->toolTip(), QStringLiteral("Capture"));
+        QCOMPARE(tools[1]->toolTip(), QStringLiteral("Stop Recording"));
+        QCOMPARE(tools[2]->toolTip(), QStringLiteral("Digital Zoom"));
+        QCOMPARE(tools[3]->toolTip(), QStringLiteral("Close Sound"));
+
+        m_wnd->OnPlaybackRemoteEvent(PlayWndEvent::Stopped);
+        QCOMPARE(enabled(), QList<bool>(4, false));
+        QCOMPARE(tools[1]->toolTip(), QStringLiteral("Start Recording"));
+        QCOMPARE(tools[1]->icon().cacheKey(), actions[1]->icon().cacheKey());
+        QCOMPARE(tools[3]->toolTip(), QStringLiteral("Open Sound"));
+    }
+
     void speedLabel()
     {
         m_wnd->SetChannelInfo(Varpen::CChannel(m_sample.channel, m_sample.group));  // the bar shows
@@ -789,8 +854,12 @@ private slots:
     {
         QVERIFY(m_wnd->OnPlay());
         QWidget* surface = m_wnd->Surface();
+        QVERIFY(!surface->findChild<QWidget*>());  // the rectangle's layer comes with the first zoom
         m_wnd->OnDigitalZoom();
         QVERIFY(m_wnd->IsZoomOn());
+        QWidget* layer = surface->findChild<QWidget*>();
+        QVERIFY(layer && layer->isVisible());
+        QCOMPARE(layer->geometry(), surface->rect());
         const QSize s = surface->size();
         const QPoint a(s.width() * 3 / 4, s.height() * 3 / 4);
         const QPoint b(s.width() / 4, s.height() / 4);
@@ -799,6 +868,9 @@ private slots:
                          {});
         QCoreApplication::sendEvent(surface, &move);
         QVERIFY(m_wnd->ZoomRect().has_value());
+        // The rectangle is drawn over the picture.
+        const QRect drawn = PlayWnd::ZoomRectOnSurface(*m_wnd->ZoomRect(), s);
+        QCOMPARE(surface->grab().toImage().pixelColor(drawn.topLeft()), QColor(172, 168, 168));
         QTest::mouseRelease(surface, Qt::LeftButton, {}, b);
         QVERIFY(!m_wnd->ZoomRect().has_value());
         QCOMPARE(m_engine->regions.size(), 1);

@@ -157,6 +157,36 @@ private slots:
         QVERIFY(!box.SelectEntry(77));
     }
 
+    // The pop-up is made on first use: a box never opened holds no item view. Opened, it shows
+    // the tree, expanded and without a header; a volume chosen in code before any opening is
+    // picked through that same tree.
+    void popupMadeOnFirstUse()
+    {
+        UseFakeMachine(0);
+        const QStandardItemModel* model = nullptr;
+        {
+            CDiskTreeBox box;
+            model = box.DiskModel();
+            QVERIFY(!box.findChild<QAbstractItemView*>());
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(!box.findChild<QAbstractItemView*>());
+            box.showPopup();
+            QTreeView* view = box.TreeView();
+            QCOMPARE(box.view(), static_cast<QAbstractItemView*>(view));
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            QVERIFY(view->isHeaderHidden());
+            QVERIFY(view->isExpanded(model->index(0, 0)));
+            QVERIFY(view->isExpanded(model->index(3, 0)));
+            box.hidePopup();
+        }
+        CDiskTreeBox box;
+        QVERIFY(box.SelectEntry(9, "/media/op/REC DISK/"));
+        QCOMPARE(box.CurrentSourcePath(), QString("/media/op/REC DISK/"));
+        QCOMPARE(box.view(), static_cast<QAbstractItemView*>(box.TreeView()));
+        QVERIFY(box.TreeView()->isExpanded(box.DiskModel()->index(0, 0)));
+    }
+
     void chineseTextsKeepTheData()
     {
         QTranslator zh;
