@@ -278,6 +278,19 @@ std::vector<Sys_Volume> VolumesOf(const Snapshot& s, unsigned int disk_number, b
     return volumes;
 }
 
+// The snapshot's disks in listing order (block disks, then the extra ones), at most `max_disks`
+// of them (all when negative).
+std::vector<Sys_Disk> ListedDisks(const Snapshot& s, int max_disks)
+{
+    std::vector<Sys_Disk> listed;
+    for (const BlockDisk& disk : s.block)
+        listed.push_back(disk.disk);
+    listed.insert(listed.end(), s.extra.begin(), s.extra.end());
+    if (max_disks >= 0 && listed.size() > size_t(max_disks))
+        listed.resize(size_t(max_disks));
+    return listed;
+}
+
 }  // namespace
 
 int Sys_ListDisks(std::vector<Sys_Disk>* disks, int max_disks)
@@ -288,11 +301,7 @@ int Sys_ListDisks(std::vector<Sys_Disk>* disks, int max_disks)
     const Snapshot s = ReadSnapshot();
     if (!s.disks_ok && s.extra.empty())
         return -1;
-    for (const BlockDisk& disk : s.block)
-        disks->push_back(disk.disk);
-    disks->insert(disks->end(), s.extra.begin(), s.extra.end());
-    if (max_disks >= 0 && disks->size() > size_t(max_disks))
-        disks->resize(size_t(max_disks));
+    *disks = ListedDisks(s, max_disks);
     return static_cast<int>(disks->size());
 }
 
@@ -316,13 +325,7 @@ int Sys_ListDisksWithVolumes(std::vector<Sys_DiskVolumes>* disks, int max_disks)
     const Snapshot s = ReadSnapshot();
     if (!s.disks_ok && s.extra.empty())
         return -1;
-    std::vector<Sys_Disk> listed;
-    for (const BlockDisk& disk : s.block)
-        listed.push_back(disk.disk);
-    listed.insert(listed.end(), s.extra.begin(), s.extra.end());
-    if (max_disks >= 0 && listed.size() > size_t(max_disks))
-        listed.resize(size_t(max_disks));
-    for (const Sys_Disk& disk : listed) {
+    for (const Sys_Disk& disk : ListedDisks(s, max_disks)) {
         Sys_DiskVolumes entry;
         entry.disk = disk;
         entry.volumes_known = s.mounts_ok;
