@@ -27,9 +27,8 @@ time_t ParseShown(const QString& text)
     return dt.isValid() ? time_t(dt.toSecsSinceEpoch()) : -1;
 }
 
-// Seconds of recording that passed between the first and the last printed time (-1 when a
-// time went backwards or none was printed).
-int Advance(const QStringList& lines)
+// The times the numbered lines showed, in order (lines without a time left out).
+std::vector<time_t> ShownTimes(const QStringList& lines)
 {
     std::vector<time_t> times;
     for (const QString& line : lines) {
@@ -39,9 +38,24 @@ int Advance(const QStringList& lines)
         if (isNumber && cells.size() == 2 && ParseShown(cells[1]) != -1)
             times.push_back(ParseShown(cells[1]));
     }
+    return times;
+}
+
+// Seconds of recording that passed between the first and the last printed time (-1 when a
+// time went backwards or fewer than two were printed).
+int Advance(const QStringList& lines)
+{
+    const std::vector<time_t> times = ShownTimes(lines);
     if (times.size() < 2 || !std::is_sorted(times.begin(), times.end()))
         return -1;
     return int(times.back() - times.front());
+}
+
+// The last time a line showed, or -1.
+time_t LastShown(const QStringList& lines)
+{
+    const std::vector<time_t> times = ShownTimes(lines);
+    return times.empty() ? -1 : times.back();
 }
 
 }  // namespace
@@ -91,12 +105,16 @@ private slots:
         const QStringList lines = Inspect(
             {QStringLiteral("play"), BuildDir() + QStringLiteral("/samples/test/") + set, QStringLiteral("NVR_1"),
              QStringLiteral("1"), QStringLiteral("2024-01-30 00:00:00"), QStringLiteral("2024-01-30 23:59:59"),
-             QStringLiteral("--at"), QStringLiteral("2024-01-30 10:00:02"), QStringLiteral("--seconds"),
-             QStringLiteral("6"), QStringLiteral("--speed"), QStringLiteral("1")},
+             QStringLiteral("--at"), QStringLiteral("2024-01-30 10:00:01"), QStringLiteral("--seconds"),
+             QStringLiteral("7")},
             &rc);
         QCOMPARE(rc, 0);
-        // At 2x for 6 s, from 10:00:02 past the start of the second file at 10:00:04.
+        // At 1x for 7 s from 10:00:01, past the start of the second file at 10:00:04. (A line
+        // taken while the second file opens shows no time: on a loaded machine the opening can
+        // take most of a second, so the lines that count are the ones on either side of it.)
         QVERIFY2(Advance(lines) >= 2, qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(LastShown(lines) >= ParseShown(QStringLiteral("2024-01-30 10:00:04")),
+                 qPrintable(lines.join(QLatin1Char('|'))));
     }
 
     void frameIsThePictureOfTheTime_data()
