@@ -538,24 +538,32 @@ bool DecodeScaleProcessesKeepRealTime(const char* self, const QString& stream_pa
 }
 
 // `count` ffmpeg processes decoding (one thread) and scaling to 480x270 BGRA at the input's own
-// rate (-re) for `seconds` of stream: true when every one of them kept up (ended within 2% and half
-// a second of start-up of the stream's length).
+// rate (-re) for `seconds` of stream: true when every one of them kept up (its own run time, as
+// -benchmark gives it, within 2% and half a second of the stream's length). The time the program
+// takes to load its libraries before it runs is not counted: started together, dozens of
+// processes take a second or more to load them, and that is no measure of keeping real time.
 bool FfmpegKeepsRealTime(const QString& body, int count, double seconds)
 {
     std::vector<std::unique_ptr<QProcess>> procs;
-    const double wall0 = WallSeconds();
     for (int i = 0; i < count; ++i) {
         procs.push_back(std::make_unique<QProcess>());
-        procs.back()->start("ffmpeg", {"-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-threads", "1",
-                                       "-stream_loop", "-1", "-i", body, "-t", QString::number(seconds), "-vf",
-                                       "scale=480:270,format=bgra", "-an", "-f", "null", "-"});
+        procs.back()->start("ffmpeg", {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "info", "-benchmark",
+                                       "-re", "-threads", "1", "-stream_loop", "-1", "-i", body, "-t",
+                                       QString::number(seconds), "-vf", "scale=480:270,format=bgra", "-an", "-f",
+                                       "null", "-"});
     }
     bool ok = true;
+    static const QRegularExpression runTime(QStringLiteral("rtime=([0-9.]+)s"));
     for (auto& p : procs) {
-        if (!p->waitForFinished(int(seconds * 10000) + 30000) || p->exitCode() != 0)
+        if (!p->waitForFinished(int(seconds * 10000) + 30000) || p->exitCode() != 0) {
+            ok = false;
+            continue;
+        }
+        const QRegularExpressionMatch m = runTime.match(QString::fromUtf8(p->readAllStandardError()));
+        if (!m.hasMatch() || m.captured(1).toDouble() > seconds * 1.02 + 0.5)
             ok = false;
     }
-    return ok && WallSeconds() - wall0 <= seconds * 1.02 + 0.5;
+    return ok;
 }
 
 // One port steps back from the end of a group of pictures to its keyframe, and on over the
@@ -868,7 +876,7 @@ int main(int argc, char** argv)
     if (only.contains("realtime")) {
         for (const Kind& k : kinds) {
             int keep = 0;
-            for (int n : {4, 8, 12, 16, 20, 24, 32, 40, 48}) {
+            for (int n : {4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 80, 96}) {
                 const RealTimeResult r = RealTime(k.stream, n, seconds, kTile);
                 std::printf("  %s: %d windows on 480x270 tiles: late or stalled %.2f%%, CPU %.2f cores\n", k.label, n,
                             r.late_percent, r.cpu_cores);
@@ -883,7 +891,7 @@ int main(int argc, char** argv)
                                       : "single-thread decode-and-scale processes (libavcodec, libswscale bicubic to "
                                         "480x270 BGRA, paced as ffmpeg -re)";
             int ffKeep = 0;
-            for (int n : {4, 8, 12, 16, 20, 24, 32, 40, 48}) {
+            for (int n : {4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 80, 96}) {
                 const bool ok = ffmpeg ? FfmpegKeepsRealTime(BodyPath(k.name), n, seconds)
                                        : DecodeScaleProcessesKeepRealTime(argv[0], CachePath(k.name), n, seconds);
                 std::printf("  %s: %d %s: %s\n", k.label, n, what, ok ? "in real time" : "behind");
