@@ -3,6 +3,7 @@
 #include "app/ThreadHandOver.h"
 #include "app/WorkerHooks.h"
 #include "devicelog/Logging.h"
+#include "engine/FileSearch.h"
 
 #include <QDebug>
 #include <QScopeGuard>
@@ -75,7 +76,12 @@ bool CLogSearch::FindLogs(int* error)
                                        m_condition.hasEnd ? &m_condition.end : nullptr);
     if (handle < 0) {
         *error = DR_FILE_GetLastError();
-        qCWarning(lcDeviceLog) << "--qarn-- DR_FILE_FindLog Failed error =" << *error;
+        // A disk without device logs (a folder, a disk of no recorder) is told to the operator by
+        // the page; only a disk that could not be read is worth a warning.
+        if (Varpen::IsDiskReadError(*error))
+            qCWarning(lcDeviceLog) << "--qarn-- DR_FILE_FindLog Failed error =" << *error;
+        else
+            qCDebug(lcDeviceLog) << "--qarn-- DR_FILE_FindLog Failed error =" << *error;
         return false;
     }
     *error = DR_ERR_NONE;

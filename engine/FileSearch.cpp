@@ -48,6 +48,11 @@ std::uint64_t SegmentSize(const std::string& path)
 
 }  // namespace
 
+bool IsDiskReadError(int diskError)
+{
+    return diskError != DR_ERR_NONE && diskError != DR_ERR_NOT_RECORDER_DISK && diskError != DR_ERR_NO_VOLUME;
+}
+
 int FindFileOnDisk(const std::string& path, int channel, int type, const RecordTime& begin, const RecordTime& end,
                    std::string& answered, int* error)
 {

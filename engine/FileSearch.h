@@ -31,6 +31,10 @@ extern const char* const kDvrFolder;  // "_DVR_DIR_\Package000\"
 int FindFileOnDisk(const std::string& path, int channel, int type, const RecordTime& begin, const RecordTime& end,
                    std::string& answered, int* error = nullptr);
 
+// Whether an error of the recorder-disk library says that a disk could not be read, as opposed to
+// "read, and not a recorder disk" (a system disk, a folder) or "no such volume".
+bool IsDiskReadError(int diskError);
+
 class CFileSearch {
 public:
     // Files of `channel` (0-based) and record type `type` overlapping [begin, end], in time order;

@@ -172,10 +172,16 @@ void CSearchDiskThread::run()
         const int handle = Varpen::FindFileOnDisk(disk, ch, 0, begin, end, answered, &error);
         qCDebug(lcEngine, "DR_FILE_FindFile Stop");
         if (handle == -1) {
-            qCWarning(lcEngine,
-                      "--qarn-- SearchDiskThread FindFileFailed disk = %s channel = %d starttime = %d %d %d, "
-                      "endtime = %d %d %d",
-                      disk.c_str(), ch, begin.year, begin.month, begin.day, end.year, end.month, end.day);
+            // A disk that was read and holds no recorder layout (the machine's own disk, a plain
+            // folder) is no failure worth a warning: the channel tree shows it empty.
+            const QString line = QString::asprintf(
+                "--qarn-- SearchDiskThread FindFileFailed disk = %s channel = %d starttime = %d %d %d, "
+                "endtime = %d %d %d error = %d",
+                disk.c_str(), ch, begin.year, begin.month, begin.day, end.year, end.month, end.day, error);
+            if (Varpen::IsDiskReadError(error))
+                qCWarning(lcEngine).noquote() << line;
+            else
+                qCDebug(lcEngine).noquote() << line;
             found.diskError = error;
             found.diskType = kDiskNone;
             report(std::move(found));

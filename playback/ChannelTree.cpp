@@ -1,7 +1,7 @@
 #include "playback/ChannelTree.h"
 
 #include "engine/SearchDiskThread.h"
-#include "platform/diskrec/diskrec.h"
+#include "engine/FileSearch.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -40,12 +40,6 @@ QStandardItem* NewChannel(int number, bool local)
     channel->setData(number, kChannelRole);
     channel->setData(local, kFlagRole);
     return channel;
-}
-
-// Errors that say the disk could not be read, as opposed to "read, and not a recorder disk".
-bool IsReadError(int diskError)
-{
-    return diskError != DR_ERR_NONE && diskError != DR_ERR_NOT_RECORDER_DISK && diskError != DR_ERR_NO_VOLUME;
 }
 
 bool IsChannel(const QModelIndex& index)
@@ -95,7 +89,7 @@ ScanOutcome FillModel(QStandardItemModel& model, const ScanReport& report)
     model.removeRows(0, model.rowCount());
     if (model.columnCount() != 1)
         model.setColumnCount(1);
-    const bool readError = IsReadError(report.diskError);
+    const bool readError = Varpen::IsDiskReadError(report.diskError);
     if (!report.finished)
         return readError ? ScanOutcome::Unreadable : ScanOutcome::NoChannels;
 

@@ -32,7 +32,8 @@ bool RunSample(const QStringList& args)
 }
 
 // Runs the station offscreen on `disk` through the script, with its own configuration and runtime
-// folders; `settings` (if any) is its "Settings.xml", `rules` its QT_LOGGING_RULES.
+// folders; `settings` (if any) is its "Settings.xml", `rules` its QT_LOGGING_RULES. Without a
+// script the station closes itself 3 s after its window was shown.
 Output RunStation(const QString& disk, const QString& script, const QByteArray& settings = {},
                   const QString& rules = {})
 {
@@ -54,7 +55,10 @@ Output RunStation(const QString& disk, const QString& script, const QByteArray& 
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("VARPEN_CONFIG_DIR"), config.path());
     env.insert(QStringLiteral("VARPEN_EXTRA_DISKS"), disk);
-    env.insert(QStringLiteral("VARPEN_TEST_SCRIPT"), script);
+    if (script.isEmpty())
+        env.insert(QStringLiteral("VARPEN_TEST_QUIT_AFTER_MS"), QStringLiteral("3000"));
+    else
+        env.insert(QStringLiteral("VARPEN_TEST_SCRIPT"), script);
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     env.remove(QStringLiteral("QT_LOGGING_CONF"));
     if (!rules.isEmpty())
@@ -133,6 +137,9 @@ private slots:
                                   QStringLiteral("nvr"), QStringLiteral("--logs"), QStringLiteral("0")} +
                       common));
         QVERIFY(DamagedCopy(Disk(QStringLiteral("folder")), Disk(QStringLiteral("damaged"))));
+        // A disk of no recorder, as the machine's own disk is: read, and no recorder layout on it.
+        QFile plain(Disk(QStringLiteral("plain.img")));
+        QVERIFY(plain.open(QIODevice::WriteOnly) && plain.resize(4 << 20));
     }
 
     void scanAndPlayPrintNothing_data()
@@ -169,6 +176,20 @@ private slots:
         // The scan asks for each of the 64 channels.
         QVERIFY2(run.err.count(QStringLiteral("varpen.engine: DR_FILE_FindFile Start")) >= 64, qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("varpen.app: No file to read...")), qPrintable(run.err));
+    }
+
+    // The first scan of a disk that holds no recorder layout ends at once with an empty channel
+    // tree: that is what such a disk holds, no failure, so its trace is a debug line only.
+    void aDiskOfNoRecorderIsNoWarning()
+    {
+        const QString disk = Disk(QStringLiteral("plain.img"));
+        const QString trace = QStringLiteral("--qarn-- SearchDiskThread FindFileFailed");
+        const Output traced = RunStation(disk, {}, {}, QStringLiteral("varpen.engine.debug=true"));
+        QVERIFY2(traced.exitCode == 0, qPrintable(traced.err));
+        QVERIFY2(traced.err.contains(trace), qPrintable(traced.err));
+        const Output run = RunStation(disk, {});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("--qarn--")), qPrintable(run.err));
     }
 
     void damagedSettingsAreStillSaid()
