@@ -337,7 +337,7 @@ void CPlayBackWidget::InitDiskTree()
     ResetDiskTree(m_ui.m_pComboBoxDisk->currentText());
 }
 
-void CPlayBackWidget::StopAllPlayback()
+void CPlayBackWidget::StopAllPlayback(PickedDays days)
 {
     OnBtnStop();
     d->ResetAll();
@@ -355,14 +355,16 @@ void CPlayBackWidget::StopAllPlayback()
                 channel->setCheckState(Qt::Unchecked);
         }
     }
-    ResetTreeSelection();
+    ResetTreeSelection(days);
 }
 
-void CPlayBackWidget::ResetTreeSelection()
+void CPlayBackWidget::ResetTreeSelection(PickedDays days)
 {
     CGroupTreeView* tree = m_ui.m_pPlayBackTreeView;
     if (!tree->currentIndex().isValid() && m_pChannelModel->rowCount() > 0)
         tree->setCurrentIndex(m_pChannelModel->index(0, 0));
+    if (days == PickedDays::Keep)
+        return;
     const QDate today = QDate::currentDate();
     m_ui.m_pCalendarWidget->SetValidDateRange(today, today);
 }
