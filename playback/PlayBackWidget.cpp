@@ -738,13 +738,12 @@ void CPlayBackWidget::OnBtnSyn()
             m_synchronous = true;
             SetSyncFace(true);
         } else {
-            // The windows go to the current one's time and speed together, without this
-            // thread waiting for them.
-            if (d->sync) {
+            // The windows go to the current one's time together, without this thread waiting
+            // for them, and the controller lets them go on at the current one's speed once all
+            // are there. A current window without a play time gives the controller no time to go
+            // to (it refuses it): the windows are left as they are.
+            if (d->sync && d->sync->SetPlayTime(current->GetCurrentTime()))
                 d->sync->SetSpeed(current->GetSpeed());
-                if (!d->sync->SetPlayTime(current->GetCurrentTime()))
-                    resumeAllAtCurrentSpeed();
-            }
             if (current->IsPlaying())
                 UpdateWidget(PlayBar::kSyncOn);
             else
