@@ -337,7 +337,7 @@ void CPlayBackWidget::InitDiskTree()
     ResetDiskTree(m_ui.m_pComboBoxDisk->currentText());
 }
 
-void CPlayBackWidget::StopAllPlayback()
+void CPlayBackWidget::StopAllPlayback(PickedDays days)
 {
     OnBtnStop();
     d->ResetAll();
@@ -355,14 +355,16 @@ void CPlayBackWidget::StopAllPlayback()
                 channel->setCheckState(Qt::Unchecked);
         }
     }
-    ResetTreeSelection();
+    ResetTreeSelection(days);
 }
 
-void CPlayBackWidget::ResetTreeSelection()
+void CPlayBackWidget::ResetTreeSelection(PickedDays days)
 {
     CGroupTreeView* tree = m_ui.m_pPlayBackTreeView;
     if (!tree->currentIndex().isValid() && m_pChannelModel->rowCount() > 0)
         tree->setCurrentIndex(m_pChannelModel->index(0, 0));
+    if (days == PickedDays::Keep)
+        return;
     const QDate today = QDate::currentDate();
     m_ui.m_pCalendarWidget->SetValidDateRange(today, today);
 }
@@ -736,13 +738,12 @@ void CPlayBackWidget::OnBtnSyn()
             m_synchronous = true;
             SetSyncFace(true);
         } else {
-            // The windows go to the current one's time and speed together, without this
-            // thread waiting for them.
-            if (d->sync) {
+            // The windows go to the current one's time together, without this thread waiting
+            // for them, and the controller lets them go on at the current one's speed once all
+            // are there. A current window without a play time gives the controller no time to go
+            // to (it refuses it): the windows are left as they are.
+            if (d->sync && d->sync->SetPlayTime(current->GetCurrentTime()))
                 d->sync->SetSpeed(current->GetSpeed());
-                if (!d->sync->SetPlayTime(current->GetCurrentTime()))
-                    resumeAllAtCurrentSpeed();
-            }
             if (current->IsPlaying())
                 UpdateWidget(PlayBar::kSyncOn);
             else

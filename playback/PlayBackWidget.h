@@ -61,11 +61,15 @@ public:
     // The first disk scan on the disk box's current entry; the main window calls it once, right
     // before it is shown.
     void InitDiskTree();
+    // What a stop does with the days picked in the calendar: puts them back to today (which shows
+    // today's month), or keeps them and the month shown (the calendar itself turned the page).
+    enum class PickedDays { Reset, Keep };
     // Stops every window, forgets the bound engines and the time line's bars and unticks every
     // channel.
-    void StopAllPlayback();
-    // Makes the first channel row current when none is, and limits the calendar to today.
-    void ResetTreeSelection();
+    void StopAllPlayback(PickedDays days = PickedDays::Reset);
+    // Makes the first channel row current when none is, and, unless the days are kept, limits the
+    // calendar to today.
+    void ResetTreeSelection(PickedDays days = PickedDays::Reset);
     void EnterFullScreen();
     void ExitFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }

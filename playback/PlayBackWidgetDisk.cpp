@@ -31,14 +31,18 @@ constexpr int kPreparePlayersAfter_ms = 200;
 
 void CPlayBackWidget::ResetDiskTree(QString text)
 {
-    // Stopping the playback puts the calendar back on today's month, which asks for a scan of
-    // its own; the scan started here reads the month shown once that is done. A page that goes
-    // starts no scan.
+    // Stopping the playback for another disk puts the calendar back on today's month, which asks
+    // for a scan of its own; the scan started here reads the month shown once that is done. A page
+    // that goes starts no scan.
     if (m_inDiskReset || m_destroying)
         return;
     KeepTicks();
+    // When the calendar has turned its page, the days picked in it stay, and so does the month:
+    // putting them back on today would turn the calendar back to today's month in the middle of
+    // its own page change.
+    const bool anotherMonth = text == QLatin1String("default");
     m_inDiskReset = true;
-    StopAllPlayback();
+    StopAllPlayback(anotherMonth ? PickedDays::Keep : PickedDays::Reset);
     OnBtnStop();
     m_inDiskReset = false;
     // The running scan is told to stop and left to end by itself: a slow disk does not hold the
@@ -49,8 +53,8 @@ void CPlayBackWidget::ResetDiskTree(QString text)
     m_dayCheckWanted = false;
     m_ui.m_pCalendarWidget->RemoveDateMark(kDayMark);
 
-    // The disk is taken from the chosen entry's data; "default" (another month) keeps it.
-    if (text != QLatin1String("default")) {
+    // The disk is taken from the chosen entry's data; another month keeps it.
+    if (!anotherMonth) {
         const CDiskTreeBox* box = m_ui.m_pComboBoxDisk;
         const QString path =
             box->currentIndex() < 0

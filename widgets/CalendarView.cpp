@@ -150,11 +150,14 @@ void CCalendarView::mousePressEvent(QMouseEvent* event)
     int column = -1;
     calendar->CellForDate(date, &row, &column);
     if (row != -1 && column != -1) {
-        if (date.month() == calendar->m_shownMonth && date.year() == calendar->m_shownYear)
+        if (date.month() == calendar->m_shownMonth && date.year() == calendar->m_shownYear) {
             m_pressedIndex = calendar->index(row, column);
-        else
+            selectionModel()->setCurrentIndex(m_pressedIndex, QItemSelectionModel::NoUpdate);
+        } else {
+            // A day of another month starts no drag and leaves the current cell where it is: the
+            // paging and the wheel go on from it, whatever the release then falls on.
             m_pressedIndex = QModelIndex();
-        selectionModel()->setCurrentIndex(m_pressedIndex, QItemSelectionModel::NoUpdate);
+        }
     }
 }
 

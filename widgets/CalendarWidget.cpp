@@ -192,11 +192,30 @@ void CCalendarWidget::ShowMonth(int year, int month)
         return;
     m_model->ShowMonth(year, month);
     UpdateNavigationBar();
+    // A receiver may show another page in turn: that page is reported and set up by then, and this
+    // one is not reported after it.
+    const auto stillShown = [&] { return m_model->m_shownYear == year && m_model->m_shownMonth == month; };
     emit CurrentPageChangedEx(QStringLiteral("default"));
+    if (!stillShown())
+        return;
     emit CurrentPageChanged(year, month);
+    if (!stillShown())
+        return;
     m_view->updateGeometry();
     UpdateSelection();
     UpdateButtonStates();
+}
+
+void CCalendarWidget::SetCurrentCell(const QDate& date)
+{
+    // A date off the page shown (a receiver of the page change showed another one) keeps the
+    // current cell: the paging, the wheel and the keys go on from it.
+    int row = -1;
+    int column = -1;
+    m_model->CellForDate(date, &row, &column);
+    if (row == -1 || column == -1)
+        return;
+    m_selectionModel->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
 QDate CCalendarWidget::GetCurrentDate() const
@@ -216,10 +235,7 @@ void CCalendarWidget::UpdateCurrentPage(QDate date)
     if (max.isValid() && max < date)
         date = max;
     ShowMonth(date.year(), date.month());
-    int row = -1;
-    int column = -1;
-    m_model->CellForDate(date, &row, &column);
-    m_selectionModel->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
+    SetCurrentCell(date);
 }
 
 // The days of the range are found among the 42 cells of the page, so that a range of any width
@@ -437,10 +453,7 @@ void CCalendarWidget::SetCurrentPage(int iYear, int iMonth)
         day = 1;
     day = qMin(day, first.daysInMonth());
     ShowMonth(iYear, iMonth);
-    int row = -1;
-    int column = -1;
-    m_model->CellForDate(QDate(iYear, iMonth, day), &row, &column);
-    m_selectionModel->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
+    SetCurrentCell(QDate(iYear, iMonth, day));
 }
 
 void CCalendarWidget::ShowNextMonth()

@@ -147,6 +147,8 @@ private:
     void UpdateButtonStates();
     void ShowMonth(int year, int month);
     void UpdateCurrentPage(QDate date);
+    // Makes the cell of a date on the page shown the current one, without selecting it.
+    void SetCurrentCell(const QDate& date);
     QDate GetCurrentDate() const;
     void UpdateSelection();
     void SetNavigatorEnabled(bool enable);

@@ -1,8 +1,8 @@
 // The playback page on the real engine and a small sample folder written at test time: the form,
 // the start grid by screen shape, the play bar's states, full screen and Escape, the window-count
-// buttons, the play control on bound windows (alone and in step), the 300 ms poll, the close
-// question and an orderly end while windows play and a disk scan runs. Modal prompts are answered
-// through the prompt hook.
+// buttons, the play control on bound windows (alone and in step, and step switched on from a
+// window with no play time), the 300 ms poll, the close question and an orderly end while windows
+// play and a disk scan runs. Modal prompts are answered through the prompt hook.
 #include <QtTest>
 
 #include <condition_variable>
@@ -469,6 +469,56 @@ private slots:
         QCOMPARE(D()->PlayerAt(1), e2);
         QCOMPARE(m_page->Form().m_pBtnPlay->toolTip(), QStringLiteral("Play"));
         QVERIFY(!m_page->Form().m_pBtnFrame->isEnabled());
+    }
+
+    // Synchronous play switched on while the current window has no play time: the controller
+    // refuses the time, and the windows it would have moved stay as they were (here paused for
+    // all before the step was left); the mode is on all the same. All through the play bar and
+    // clicks on the windows.
+    void syncOnWithoutPlayTimeResumesNothing()
+    {
+        Engine* e1 = Bind(0, m_ch1);
+        Engine* e2 = Bind(1, m_ch2);
+        Engine* idle = Bind(2, m_ch1);
+        QVERIFY(e1 && e2 && idle);
+        Ui_CPlayBackWidget& ui = m_page->Form();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        const auto select = [this](int window) {
+            QTest::mouseClick(D()->windows[size_t(window)], Qt::LeftButton);
+            return D()->GetCurrentIndex() == window;
+        };
+
+        // The first two windows play, in step, and are paused for all; then the step is left.
+        for (int window : {0, 1}) {
+            QVERIFY(select(window));
+            QTest::mouseClick(ui.m_pBtnPlay, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(e1->GetCurrentTime() != -1 && e2->GetCurrentTime() != -1, 10000);
+        QTest::mouseClick(ui.m_pBtnSyn, Qt::LeftButton);
+        QVERIFY(m_page->IsSynchronous());
+        QTRY_VERIFY_WITH_TIMEOUT(!D()->sync->IsPositioning(), 10000);
+        QVERIFY(e1->IsPlaying() && e2->IsPlaying());
+        QTest::mouseClick(ui.m_pBtnPlay, Qt::LeftButton);
+        QVERIFY(m_page->IsPausedFlag());
+        QTRY_VERIFY_WITH_TIMEOUT(e1->IsPaused() && e2->IsPaused(), 10000);
+        QTest::mouseClick(ui.m_pBtnSyn, Qt::LeftButton);
+        QVERIFY(!m_page->IsSynchronous());
+        QVERIFY(e1->IsPaused() && e2->IsPaused());
+
+        // The bound window that has not played is made current: it has no play time.
+        QVERIFY(select(2));
+        QCOMPARE(idle->GetCurrentTime(), time_t(-1));
+        QTest::mouseClick(ui.m_pBtnSyn, Qt::LeftButton);
+        QVERIFY(m_page->IsSynchronous());
+        QCOMPARE(ui.m_pBtnSyn->toolTip(), QStringLiteral("Normal play"));
+        QVERIFY(ui.m_pBtnSyn->isEnabled());
+        QVERIFY(D()->sync->IsRunning());
+        // What the controller was given is carried out; nothing resumed the windows.
+        QTRY_VERIFY_WITH_TIMEOUT(!D()->sync->HasCommandsWaiting() && !D()->sync->IsPositioning(), 10000);
+        QVERIFY(e1->IsPlaying() && e2->IsPlaying());
+        QVERIFY(e1->IsPaused());
+        QVERIFY(e2->IsPaused());
+        QVERIFY(!idle->IsPlaying());
     }
 
     // The play button on the current window alone: start, pause, resume, step, back to normal.

@@ -4,8 +4,9 @@
 // their disk through quick disk choices, the recording days marked, the checks' notices, a search
 // of two channels with bars on both rows, a multi-day search moved through by the calendar, a
 // cancelled search, a search started by a drop, channels left without a window named once, a
-// window's download dialog across two searches, and a page destroyed while it scans. Every
-// prompt is answered through the kit's prompt seam.
+// window's download dialog across two searches, the calendar paged by mouse after days were
+// picked, and a page destroyed while it scans. Every prompt is answered through the kit's prompt
+// seam.
 #include "engine/PlayBackInteraction.h"
 #include "engine/SearchDiskThread.h"
 #include "playback/DataDistributionThread.h"
@@ -27,12 +28,14 @@
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
 #include "tests/support/WorkerLatch.h"
+#include "tests/widgets/calendar/CalendarFixture.h"
 #include "SearchSamples.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -158,6 +161,35 @@ class TestPageSearch : public QObject {
     }
 
     int Bars(int row) const { return m_page->Form().m_pMultiTimeSlider->RowSeries(row)->BarCount(); }
+
+    // The calendar's paging buttons: previous and next month, previous and next year, in the
+    // order of its navigation bar.
+    QToolButton* PagingButton(const QString& which)
+    {
+        QWidget* bar = Ui().m_pCalendarWidget->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        const int item = which == "<m" ? 0 : which == ">m" ? 2 : which == "<y" ? 4 : 6;
+        return bar ? qobject_cast<QToolButton*>(bar->layout()->itemAt(item)->widget()) : nullptr;
+    }
+
+    // The days the calendar shows picked.
+    QList<QDate> HighlightedDays()
+    {
+        CCalendarWidget* calendar = Ui().m_pCalendarWidget;
+        QList<QDate> days;
+        for (const QModelIndex& index : calendar->View()->selectionModel()->selectedIndexes())
+            days << calendar->Model()->DateForCell(index.row(), index.column());
+        std::sort(days.begin(), days.end());
+        return days;
+    }
+
+    // Waits for the scan a month change started and takes its report.
+    bool ScanDone()
+    {
+        if (!QTest::qWaitFor([this] { return !Page().DiskSearcher()->isRunning(); }, 30000))
+            return false;
+        QCoreApplication::sendPostedEvents(m_page.get(), QEvent::MetaCall);
+        return true;
+    }
 
     // One ticked channel of the folder's group searched over one day, as the operator does it.
     void SearchOne(int row, const QDate& day)
@@ -583,6 +615,83 @@ private slots:
             const QByteArray recorded = DownloadFixture::ReadAll(QString::fromStdString(second[size_t(i)]->GetName()));
             QVERIFY(!recorded.isEmpty());
             QVERIFY2(DownloadFixture::ReadAll(outputs[i]).mid(40) == recorded.mid(40), qPrintable(outputs[i]));
+        }
+    }
+
+    // The calendar as the operator pages it after picking days: with the mouse on the page's
+    // calendar, clicks and drags pick days, a search runs, then the month and year arrows go both
+    // ways and the wheel turns. Each step, "ACTION = MONTH", names the month shown after it; every
+    // month shown is scanned, so the disk's channels are listed in its recordings' month only.
+    // Actions: "<m", ">m", "<y", ">y" (the arrows), "wheel+" (a notch forwards: a month back),
+    // "wheel-", "click DAY", "drag FROM TO", "search" (the first channel over the days picked).
+    void calendarPagesAfterPicks_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("click") << QStringLiteral(
+            "<m = 2023-12, click 2023-12-10 = 2023-12, <m = 2023-11, >m = 2023-12, >m = 2024-01, "
+            "<y = 2023-01, >y = 2024-01, wheel+ = 2023-12, wheel- = 2024-01, click 2024-01-20 = 2024-01, "
+            "click 2024-01-09 = 2024-01, >m = 2024-02, <m = 2024-01");
+        QTest::newRow("day of the month before")
+            << QStringLiteral("click 2023-12-31 = 2023-12, <m = 2023-11, wheel- = 2023-12, >y = 2024-12, <y = 2023-12");
+        QTest::newRow("drag") << QStringLiteral(
+            "drag 2024-01-05 2024-01-12 = 2024-01, <m = 2023-12, <y = 2022-12, >y = 2023-12, >m = 2024-01, "
+            "drag 2024-01-17 2024-01-03 = 2024-01, wheel+ = 2023-12, wheel- = 2024-01, <y = 2023-01");
+        QTest::newRow("search") << QStringLiteral(
+            "drag 2024-01-30 2024-01-31 = 2024-01, search = 2024-01, <m = 2023-12, >m = 2024-01, >y = 2025-01, "
+            "<y = 2024-01, wheel- = 2024-02, wheel+ = 2024-01, click 2024-01-30 = 2024-01, search = 2024-01, "
+            "wheel+ = 2023-12");
+    }
+    void calendarPagesAfterPicks()
+    {
+        QFETCH(QString, steps);
+        QVERIFY(ShowSampleMonth());
+        QVERIFY(Choose(kNvr));
+        QTRY_COMPARE(searchtest::Rows(*Page().ChannelModel()), QStringList{"PCREC Video: channel1 channel2"});
+        CCalendarWidget* calendar = Ui().m_pCalendarWidget;
+        const QDate sampleMonth(2024, 1, 1);
+        for (const QString& step : steps.split(QStringLiteral(", "))) {
+            const QStringList sides = step.split(QStringLiteral(" = "));
+            QCOMPARE(sides.size(), 2);
+            const QStringList words = sides[0].split(QLatin1Char(' '));
+            const QString action = words.first();
+            QList<QDate> picked;
+            if (action == "click" || action == "drag") {
+                const QDate from = QDate::fromString(words.value(1), Qt::ISODate);
+                const QDate to = action == "drag" ? QDate::fromString(words.value(2), Qt::ISODate) : from;
+                QVERIFY2(from.isValid() && to.isValid(), qPrintable(step));
+                if (action == "click")
+                    CalendarFixture::Click(calendar, from);
+                else
+                    CalendarFixture::Drag(calendar, from, to);
+                for (QDate d = std::min(from, to); d <= std::max(from, to); d = d.addDays(1))
+                    picked << d;
+            } else if (action == "search") {
+                Tick(0, 0);
+                Ui().m_pRecordTypeComboBox->setCurrentIndex(0);
+                Prompts prompts;
+                prompts.Arm();
+                QTest::mouseClick(Ui().m_pSearchBtn, Qt::LeftButton);
+                QCOMPARE(prompts.Dialogs(), QStringList{"ChaseDialog"});
+                QCOMPARE(Data().Players().size(), 1);
+                QVERIFY2(Bars(0) > 0, qPrintable(step));
+            } else if (action == "wheel+" || action == "wheel-") {
+                CalendarFixture::Wheel(calendar->View()->viewport(), action == "wheel+" ? 120 : -120);
+            } else {
+                QToolButton* button = PagingButton(action);
+                QVERIFY2(button && button->isEnabled(), qPrintable(step));
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            QVERIFY2(ScanDone(), qPrintable(step));
+            const QDate shown(calendar->GetYearShown(), calendar->GetMonthShown(), 1);
+            QCOMPARE(sides[0] + QStringLiteral(" = ") + shown.toString(QStringLiteral("yyyy-MM")), step);
+            // The scan was of the month shown.
+            QVERIFY2(searchtest::Rows(*Page().ChannelModel()).isEmpty() == (shown != sampleMonth), qPrintable(step));
+            if (!picked.isEmpty()) {
+                // The days picked are what the calendar highlights and what the search window takes.
+                QCOMPARE(HighlightedDays(), picked);
+                QCOMPARE(Ui().m_pDateTimeEditBeginTime->dateTime(), QDateTime(picked.first(), QTime(0, 0)));
+                QCOMPARE(Ui().m_pDateTimeEditEndTime->dateTime(), QDateTime(picked.last(), QTime(23, 59, 59)));
+            }
         }
     }
 

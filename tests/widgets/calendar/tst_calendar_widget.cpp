@@ -59,6 +59,8 @@ private slots:
     void yearPagingKeepsTheDay();
     void marks();
     void multiSelectionDrag();
+    void pagingGoesOnWhenAReceiverTurnsThePage();
+    void pressOffTheDaysKeepsTheCurrentCell();
     void validDateRange();
     void wideRangeSelectsOnlyThePage();
     void leaveCalendarAfterShow();
@@ -232,6 +234,63 @@ void TestCalendarWidget::multiSelectionDrag()
     QCOMPARE(selectDate.at(1).at(0).toDate(), QDate(2024, 5, 9));
     QCOMPARE(calendar.GetSelectedDate(), QDate(2024, 5, 9));
     QCOMPARE(SelectedDays(calendar), QList<QDate>{QDate(2024, 5, 9)});
+}
+
+// A receiver of the page change that turns the page in turn (here it puts the picked days back
+// on a home day, which shows the home month): the page it shows is the one reported last, and the
+// current cell stays on it, so that the arrows and the wheel page on from there. By mouse, in the
+// playback page's selection mode.
+void TestCalendarWidget::pagingGoesOnWhenAReceiverTurnsThePage()
+{
+    const QDate home(2024, 5, 14);
+    CCalendarWidget calendar;
+    calendar.SetSelectionMode(CCalendarWidget::MultiSelection);
+    calendar.SetValidDateRange(home, home);
+    calendar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+    connect(&calendar, &CCalendarWidget::CurrentPageChangedEx, &calendar,
+            [&] { calendar.SetValidDateRange(home, home); });
+    QSignalSpy pages(&calendar, &CCalendarWidget::CurrentPageChanged);
+    const auto shown = [&] { return QDate(calendar.GetYearShown(), calendar.GetMonthShown(), 1); };
+    QToolButton* previous = Button(calendar, "qt_calendar_prevmonth");
+
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(shown(), QDate(2024, 4, 1));  // the days are on the home day already: nothing turned back
+    Click(&calendar, QDate(2024, 4, 10));
+    QTest::mouseClick(previous, Qt::LeftButton);  // March, turned back to May by the receiver
+    QCOMPARE(shown(), QDate(2024, 5, 1));
+    QCOMPARE(pages.last(), (QVariantList{2024, 5}));
+    QCOMPARE(CurrentCellDate(calendar), home);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(shown(), QDate(2024, 4, 1));
+    Wheel(calendar.View()->viewport(), -120);
+    QCOMPARE(shown(), QDate(2024, 5, 1));
+    QTest::mouseClick(YearButton(calendar, false), Qt::LeftButton);
+    QCOMPARE(shown(), QDate(2023, 5, 1));
+}
+
+// A press on a day of another month that is let go off the days picks nothing and leaves the
+// current cell where it was: the arrows page on from it.
+void TestCalendarWidget::pressOffTheDaysKeepsTheCurrentCell()
+{
+    const QDate home(2024, 5, 14);
+    CCalendarWidget calendar;
+    calendar.SetSelectionMode(CCalendarWidget::MultiSelection);
+    calendar.SetValidDateRange(home, home);
+    calendar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+    QSignalSpy picks(&calendar, &CCalendarWidget::SignalSelectDate);
+    QWidget* viewport = calendar.View()->viewport();
+    const QPoint dayNames = calendar.View()->visualRect(calendar.Model()->index(0, 3)).center();
+    Mouse(viewport, QEvent::MouseButtonPress, CellCentre(&calendar, QDate(2024, 4, 30)), Qt::LeftButton,
+          Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, dayNames, Qt::NoButton, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, dayNames, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(picks.size(), 0);
+    QCOMPARE(CurrentCellDate(calendar), home);
+    QTest::mouseClick(Button(calendar, "qt_calendar_prevmonth"), Qt::LeftButton);
+    QCOMPARE(calendar.GetMonthShown(), 4);
+    QCOMPARE(CurrentCellDate(calendar), QDate(2024, 4, 14));
 }
 
 void TestCalendarWidget::validDateRange()
