@@ -236,6 +236,10 @@ private slots:
     void nothingOverlaps()
     {
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(m_window->frameGeometry()));
+        // Its parts need no more than the window has: nothing is pushed out at the bottom.
+        const QSize needed = m_window->layout()->minimumSize();
+        QVERIFY2(needed.height() <= m_window->height() && needed.width() <= m_window->width(),
+                 qPrintable(QStringLiteral("%1x%2").arg(needed.width()).arg(needed.height())));
         Ui_CPlayBackWidget& ui = Ui();
         const QList<QWidget*> parts{ui.m_pLabelDisk,   ui.m_pComboBoxDisk,   ui.m_pPlayBackTreeView,
                                     ui.m_pBottomFrame, ui.m_pPlayAreaFrame,  ui.frame_4,
