@@ -11,6 +11,7 @@
 #include "widgets/CPushButton.h"
 #include "widgets/CTableView.h"
 #include "widgets/CWarnDlg.h"
+#include "widgets/ColumnWidths.h"
 #include "widgets/CalendarWidget.h"
 #include "widgets/DateTimeEdit.h"
 
@@ -288,9 +289,12 @@ void CLocalLogWidget::InitFrame()
     m_model->SetHeaderLabels({tr("ID"), tr("Operation time"), tr("Major Type"), tr("Minor Type"), tr("Local Operator"),
                               tr("Remote Operator"), tr("Remote Host Address"), tr("Parameter Type"), tr("Channel No"),
                               tr("Disk No"), tr("Alarm Input"), tr("Alarm Output")});
-    const int widths[] = {50, 130, 100, 140, 100, 100, 100, 100, 80, 80, 80, 80};
-    for (int column = 0; column < 12; ++column)
-        view->setColumnWidth(column, widths[column]);
+    // Widths chosen for another face: a header, a time or an address that would not fit ours
+    // widens its column.
+    QList<QStringList> cells(LogColumnCount);
+    cells[LogColumnTime] = {QStringLiteral("0000-00-00 00:00:00")};
+    cells[LogColumnRemoteHost] = {QStringLiteral("255.255.255.255")};
+    ColumnWidths::SetWidened(*view, {50, 130, 100, 140, 100, 100, 100, 100, 80, 80, 80, 80}, cells);
     view->hideColumn(LogColumnParameter);
 }
 

@@ -23,6 +23,7 @@
 #include "widgets/CTableView.h"
 #include "widgets/CWarnDlg.h"
 #include "widgets/CalendarWidget.h"
+#include "widgets/ColumnWidths.h"
 #include "widgets/DateTimeEdit.h"
 
 namespace {
@@ -221,10 +222,23 @@ void CPlaybackDownLoad::Init()
     m_pFileModel->setHorizontalHeaderLabels({tr("Index"), tr("Start Time"), tr("End Time"), tr("Size"), tr("Status")});
     m_pFileModel->setHeaderData(0, Qt::Horizontal, Qt::Unchecked, Qt::CheckStateRole);
     m_ui.m_pFileView->setModel(m_pFileModel);
-    m_ui.m_pFileView->setColumnWidth(0, kIndexColumnWidth_px);
-    m_ui.m_pFileView->setColumnWidth(1, 160);
-    m_ui.m_pFileView->setColumnWidth(2, 160);
-    m_ui.m_pFileView->setColumnWidth(4, 160);
+    // The times and the status take what their texts need in our face: 160 pixels each, chosen
+    // for another face, made the table wider than its view and cut the status ("Download Comple").
+    CTableView* view = m_ui.m_pFileView;
+    const QStringList times{QStringLiteral("0000-00-00 00:00:00")};
+    const QStringList statuses{QCoreApplication::translate("CDataDistributionThread", "Wait"),
+                               tr("Starting"),
+                               tr("Downloading"),
+                               tr("Download Completed"),
+                               tr("Manual Stop"),
+                               tr("Download Exception")};
+    view->setColumnWidth(CDataDistributionThread::kIndexColumn, kIndexColumnWidth_px);
+    view->setColumnWidth(CDataDistributionThread::kStartColumn,
+                         ColumnWidths::Needed(*view, CDataDistributionThread::kStartColumn, times));
+    view->setColumnWidth(CDataDistributionThread::kEndColumn,
+                         ColumnWidths::Needed(*view, CDataDistributionThread::kEndColumn, times));
+    view->setColumnWidth(CDataDistributionThread::kStatusColumn,
+                         ColumnWidths::Needed(*view, CDataDistributionThread::kStatusColumn, statuses));
 
     connect(m_pFileModel, &QStandardItemModel::itemChanged, this, &CPlaybackDownLoad::OnSelectFileSizeChanged);
     for (int k = 0; k < kPeriodCount; ++k) {

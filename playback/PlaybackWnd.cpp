@@ -187,7 +187,7 @@ void CPlaybackWnd::SetWndIndex(int index)
 {
     m_cellIndex = index;
     m_titlePrefix = PlayWnd::TitlePrefix(tr("Window"), index);
-    ShowTitle(m_titlePrefix);
+    ShowTitle(m_titlePrefix, QString());
 }
 
 void CPlaybackWnd::SetWndParam(VoiceCallback callback, void* user)
@@ -253,13 +253,19 @@ void CPlaybackWnd::UpdateTitle()
         m_channelName.clear();
         m_channelText.clear();
     }
-    ShowTitle(FullTitle());
+    ShowTitle(m_titlePrefix + m_channelName + QStringLiteral(" "), m_channelText);
 }
 
-void CPlaybackWnd::ShowTitle(const QString& title)
+void CPlaybackWnd::ShowTitle(const QString& head, const QString& tail)
 {
-    m_titleText = title;
-    ElideTitle();
+    m_titleHead = head;
+    m_titleTail = tail;
+    if (!m_pTitlelabel)
+        return;  // shown, whole or fitted, once the labels are made
+    if (m_laidOut)
+        PlaceLabels();
+    else
+        m_pTitlelabel->setText(m_titleHead + m_titleTail);
 }
 
 // The title and time labels are made when the cell is first shown (or they are asked for): a
@@ -271,12 +277,14 @@ void CPlaybackWnd::MakeLabels()
         return;
     m_pTitlelabel = new QLabel(this);
     m_pTitlelabel->setObjectName(QStringLiteral("m_pTitlelabel"));
-    m_pTimeLabel = new QLabel(m_timeText, this);
+    m_pTimeLabel = new QLabel(this);
     m_pTimeLabel->setObjectName(QStringLiteral("m_pTimeLabel"));
-    if (m_laidOut)
+    if (m_laidOut) {
         PlaceLabels();
-    else
-        ElideTitle();
+    } else {
+        m_pTitlelabel->setText(m_titleHead + m_titleTail);
+        m_pTimeLabel->setText(m_timeText);
+    }
     if (isVisible()) {
         m_pTitlelabel->show();
         m_pTimeLabel->show();
@@ -299,16 +307,39 @@ void CPlaybackWnd::SetTimeText(const QString& text)
 {
     m_timeText = text;
     if (m_pTimeLabel)
-        m_pTimeLabel->setText(text);
+        m_pTimeLabel->setText(PlayWnd::ShownTime(text, m_timeWithDate));
 }
 
+namespace {
+// What a label takes beside its text: frame, contents margins, margin and indent.
+int LabelPad(const QLabel* label)
+{
+    const QMargins m = label->contentsMargins();
+    int indent = label->indent();
+    if (indent < 0)
+        indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return 2 * label->frameWidth() + m.left() + m.right() + 2 * label->margin() + std::max(0, indent);
+}
+}  // namespace
+
+// The name and the time share the strip as PlayWnd::FitTitle says: the time gives up its date
+// before the name is cut, and a cut name keeps its channel.
 void CPlaybackWnd::PlaceLabels()
 {
+    m_pTitlelabel->ensurePolished();
+    m_pTimeLabel->ensurePolished();
+    // The time keeps 2 pixels more than its text, as text drawn at fractional advances may need.
+    const PlayWnd::TitleFonts fonts{m_pTitlelabel->fontMetrics(), LabelPad(m_pTitlelabel), m_pTimeLabel->fontMetrics(),
+                                    LabelPad(m_pTimeLabel) + 2};
+    const PlayWnd::TitleFit fit =
+        PlayWnd::FitTitle(m_titleHead, m_titleTail, width() - 2 * SurfaceOffsetX(), fonts, kTimeWidth_px);
     const PlayWnd::TitleStrip strip =
-        PlayWnd::LayoutTitleStrip(width(), SurfaceOffsetX(), SurfaceOffsetY(), kTitleHeight_px, TimeRoomWidth());
+        PlayWnd::LayoutTitleStrip(width(), SurfaceOffsetX(), SurfaceOffsetY(), kTitleHeight_px, fit.timeWidth_px);
     m_pTitlelabel->setGeometry(strip.name);
     m_pTimeLabel->setGeometry(strip.time);
-    ElideTitle();
+    m_pTitlelabel->setText(fit.title);
+    m_timeWithDate = fit.timeWithDate;
+    m_pTimeLabel->setText(PlayWnd::ShownTime(m_timeText, m_timeWithDate));
 }
 
 void CPlaybackWnd::showEvent(QShowEvent* event)
@@ -317,28 +348,9 @@ void CPlaybackWnd::showEvent(QShowEvent* event)
     CPlayerFrame::showEvent(event);
 }
 
-void CPlaybackWnd::ElideTitle()
-{
-    if (!m_pTitlelabel)
-        return;  // shown in full, or elided, once the labels are made
-    // The name gives way to the time: what does not fit its own room ends in an ellipsis.
-    m_pTitlelabel->ensurePolished();
-    const int room = std::max(0, m_pTitlelabel->contentsRect().width());
-    m_pTitlelabel->setText(m_pTitlelabel->fontMetrics().elidedText(m_titleText, Qt::ElideRight, room));
-}
-
-int CPlaybackWnd::TimeRoomWidth() const
-{
-    // Room for a whole time in the label's face, never less than the strip's usual 125 pixels.
-    m_pTimeLabel->ensurePolished();
-    const int needed = m_pTimeLabel->fontMetrics().horizontalAdvance(QString::fromLatin1(PlayWnd::kNoTime)) +
-                       2 * m_pTimeLabel->margin() + 2;
-    return std::max(kTimeWidth_px, needed);
-}
-
 QString CPlaybackWnd::FullTitle() const
 {
-    return m_titlePrefix + m_channelName + QStringLiteral(" ") + m_channelText;
+    return m_titleHead + m_titleTail;
 }
 
 bool CPlaybackWnd::IsPollRunning() const

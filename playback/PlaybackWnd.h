@@ -181,13 +181,12 @@ private:
     void SetZoomCursor();
     void EndClipWithNotice();
     QString FullTitle() const;
-    // Shows `title` in the title label, elided to the label's room (again after each resize).
-    void ShowTitle(const QString& title);
-    void ElideTitle();
+    // Shows the title `head` + `tail` (`tail` the channel) in the title label, fitted beside the
+    // time (again after each resize).
+    void ShowTitle(const QString& head, const QString& tail);
     void MakeLabels();
     void PlaceLabels();
     void SetTimeText(const QString& text);
-    int TimeRoomWidth() const;
 
     CPlaybackWndHost* m_host;
     VoiceCallback m_voiceCallback = nullptr;
@@ -198,7 +197,9 @@ private:
     QToolButton* m_pZoomBtn = nullptr;
     QToolButton* m_pSoundBtn = nullptr;
     QString m_titlePrefix;
-    QString m_titleText;  // the whole title; the label shows as much of it as fits
+    // The whole title, head and channel; the label shows as much of it as fits.
+    QString m_titleHead;
+    QString m_titleTail;
     QString m_channelName;
     QString m_channelText = QStringLiteral("-1");
     QAction* m_pZoomAct = nullptr;
@@ -209,7 +210,8 @@ private:
     QAction* m_pFullScreenAct = nullptr;
     QLabel* m_pTitlelabel = nullptr;  // the labels: null until made (MakeLabels)
     QLabel* m_pTimeLabel = nullptr;
-    QString m_timeText = QString::fromLatin1(PlayWnd::kNoTime);
+    QString m_timeText = QString::fromLatin1(PlayWnd::kNoTime);  // the whole time; shown with or without its date
+    bool m_timeWithDate = true;
     bool m_laidOut = false;  // the cell has had its first resize
     QLabel* m_pSpeedLabel = nullptr;
     CZoomOverlay* m_pOverlay = nullptr;  // the zoom rectangle's layer: made with the first zoom

@@ -102,6 +102,76 @@ TitleStrip LayoutTitleStrip(int cellWidth, int offsetX, int offsetY, int height,
     return {QRect(offsetX, offsetY, name, h), QRect(offsetX + name, offsetY, time, h)};
 }
 
+namespace {
+
+// `text` with each digit replaced by the widest digit of the face: the room of any time of that
+// form, however its digits come.
+QString WidestDigits(const QString& text, const QFontMetrics& font)
+{
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (font.horizontalAdvance(QLatin1Char(c)) > font.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    QString out = text;
+    for (QChar& c : out)
+        if (c.isDigit())
+            c = widest;
+    return out;
+}
+
+// `head` + `tail` in `room_px`, the middle of `head` giving way first, then all but the end.
+QString ElideKeepingTail(const QString& head, const QString& tail, const QFontMetrics& font, int room_px)
+{
+    const QString whole = head + tail;
+    if (room_px <= 0)
+        return {};
+    if (font.horizontalAdvance(whole) <= room_px)
+        return whole;
+    if (!tail.isEmpty()) {
+        // Text advances do not quite add up (kerning): the head shrinks until the two fit together.
+        for (int headRoom = room_px - font.horizontalAdvance(tail); headRoom > 0; --headRoom) {
+            QString shortHead = font.elidedText(head, Qt::ElideMiddle, headRoom);
+            if (shortHead.isEmpty())
+                break;
+            if (shortHead.trimmed() == QString(QChar(0x2026)))
+                shortHead = QChar(0x2026);  // nothing of the head is left but its blanks
+            const QString text = shortHead + tail;
+            if (font.horizontalAdvance(text) <= room_px)
+                return text;
+        }
+    }
+    const QString text = font.elidedText(whole, tail.isEmpty() ? Qt::ElideMiddle : Qt::ElideLeft, room_px);
+    return font.horizontalAdvance(text) <= room_px ? text : QString();
+}
+
+}  // namespace
+
+QString ShownTime(const QString& fullTime, bool withDate)
+{
+    if (withDate)
+        return fullTime;
+    const int blank = fullTime.indexOf(QLatin1Char(' '));
+    return blank < 0 ? fullTime : fullTime.mid(blank + 1);
+}
+
+TitleFit FitTitle(const QString& head, const QString& tail, int stripWidth_px, const TitleFonts& fonts,
+                  int timeMinWidth_px)
+{
+    const int strip = std::max(0, stripWidth_px);
+    const QString whole = head + tail;
+    const int wholeWidth = fonts.title.horizontalAdvance(whole) + fonts.titlePad_px;
+    const QString fullTime = QString::fromLatin1(kNoTime);
+    const int fullTimeWidth =
+        std::min(strip, std::max(timeMinWidth_px,
+                                 fonts.time.horizontalAdvance(WidestDigits(fullTime, fonts.time)) + fonts.timePad_px));
+    if (wholeWidth <= strip - fullTimeWidth)
+        return {whole, true, fullTimeWidth};
+    const int dayTimeWidth = std::min(
+        strip, fonts.time.horizontalAdvance(WidestDigits(ShownTime(fullTime, false), fonts.time)) + fonts.timePad_px);
+    const int room = strip - dayTimeWidth - fonts.titlePad_px;
+    return {ElideKeepingTail(head, tail, fonts.title, room), false, dayTimeWidth};
+}
+
 QString TitlePrefix(const QString& windowWord, int cellIndex)
 {
     return QStringLiteral(" ") + windowWord + QStringLiteral("%1").arg(cellIndex + 1, 2, 10, QLatin1Char('0')) +

@@ -3,6 +3,7 @@
 // digital-zoom rectangle, what a drop may bring, and the texts of the title and speed labels.
 #pragma once
 
+#include <QFontMetrics>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -81,6 +82,30 @@ struct TitleStrip {
 // contents and the name takes what is left of it; the two rooms never overlap and never leave the
 // contents. A cell narrower than the time leaves the name no room (an empty rectangle).
 TitleStrip LayoutTitleStrip(int cellWidth, int offsetX, int offsetY, int height, int timeWidth);
+
+// How a title strip shares its width between the window's name and the shown time. Both show in
+// full while they fit. Where they do not, the time gives up its date first ("hh:mm:ss" only), and
+// the name takes the rest of the strip, elided in the middle so that its end, the channel, stays
+// whole; where not even the channel fits beside an ellipsis, the name keeps what fits of its end
+// (the channel's number).
+struct TitleFonts {
+    QFontMetrics title;
+    int titlePad_px = 0;  // what the title label takes beyond its text (frame, margins)
+    QFontMetrics time;
+    int timePad_px = 0;
+};
+struct TitleFit {
+    QString title;             // the name as shown
+    bool timeWithDate = true;  // the time shows "yyyy-MM-dd hh:mm:ss", else "hh:mm:ss"
+    int timeWidth_px = 0;      // the time's room, for LayoutTitleStrip
+};
+// The name is `head` + `tail` (the prefix and the channel's name, then the channel: " Window01:NVR_1 "
+// and "channel1"); `stripWidth_px` is the cell's width inside its border; the time's room with its
+// date is never narrower than `timeMinWidth_px`.
+TitleFit FitTitle(const QString& head, const QString& tail, int stripWidth_px, const TitleFonts& fonts,
+                  int timeMinWidth_px);
+// `fullTime` ("yyyy-MM-dd hh:mm:ss") as the time label shows it: whole, or its time of day.
+QString ShownTime(const QString& fullTime, bool withDate);
 
 // " Window" + two-digit number + ":"; `windowWord` is the translated "Window".
 QString TitlePrefix(const QString& windowWord, int cellIndex);

@@ -1,6 +1,7 @@
 #include "widgets/CInformationDlg.h"
 
 #include "widgets/CWarnDlg.h"
+#include "widgets/ElideToFit.h"
 #include "widgets/PromptHook.h"
 #include "widgets/SnapShotDialog.h"
 
@@ -15,9 +16,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 void Ui::CUiSnapshotInfoWnd::setupUi(QFrame* frame)
@@ -172,9 +176,11 @@ CSnapshotInfoWnd::CSnapshotInfoWnd(QWidget* parent) : CInformationDlg(parent)
 {
     ShowPicture(true);
     SetLinkMode(true);
-    // The path is elided to one line.
-    m_ui.m_pLabelPath->setLineWrapMode(QTextEdit::NoWrap);
+    // The path wraps, at a "/" where it can, over the lines it needs below the picture.
+    m_ui.m_pLabelPath->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_ui.m_pLabelPath->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The picture is scaled to the room the path leaves it, however large the picture.
+    m_ui.m_pLabelPic->setMinimumSize(1, 1);
 }
 
 CSnapshotInfoWnd::~CSnapshotInfoWnd() = default;
@@ -187,9 +193,21 @@ CSnapshotInfoWnd* CSnapshotInfoWnd::Current()
 void CSnapshotInfoWnd::SetSnapshot(const QString& path)
 {
     m_strSnapshotPath = path;
-    const int room = m_ui.m_pLabelPath->contentsRect().width() - 8;
-    const QString shown = fontMetrics().elidedText(path, Qt::ElideRight, room, Qt::TextShowMnemonic);
-    m_ui.m_pLabelPath->setHtml(LinkHtml(path, shown, QStringLiteral("color: rgb(255, 255, 255);")));
+    // The whole path, over as many lines as it needs while the picture keeps a third of the
+    // notice's height; a longer one loses part of its middle, its file name kept.
+    QTextBrowser* browser = m_ui.m_pLabelPath;
+    ensurePolished();  // measured in the faces and margins the style sheet gives
+    const QString style = QStringLiteral("color: rgb(255, 255, 255);");
+    const int frame = browser->height() - browser->contentsRect().height();
+    auto heightOf = [&](const QString& shown) {
+        browser->setHtml(LinkHtml(path, shown, style));
+        browser->document()->setTextWidth(browser->contentsRect().width());
+        return int(std::ceil(browser->document()->size().height())) + frame;
+    };
+    const QMargins margins = m_ui.gridLayout->contentsMargins();
+    const int room = height() - margins.top() - margins.bottom() - m_ui.gridLayout->verticalSpacing() - height() / 3;
+    const QString shown = ElideMiddleToFit(path, room, heightOf);
+    browser->setFixedHeight(std::max(0, heightOf(shown)));
     // A snapshot that is gone shows an empty picture (the fallback image is not among ours).
     const QPixmap picture =
         QFileInfo::exists(path) ? QPixmap(path) : QPixmap(QStringLiteral(":images/Import/importStream.png"));

@@ -146,6 +146,7 @@ class TestStartup : public QObject {
 private slots:
     void windowSize_data();
     void windowSize();
+    void showsTheWindowUnderXvfb_data();
     void showsTheWindowUnderXvfb();
     void worksTheSampleUnderXvfb_data();
     void worksTheSampleUnderXvfb();
@@ -177,18 +178,34 @@ void TestStartup::windowSize()
     QCOMPARE(CVarpenMainWnd::WindowSizeFor(screen, available), expected);
 }
 
+void TestStartup::showsTheWindowUnderXvfb_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1280x1024") << QSize(1280, 1024) << QSize(950, 780);
+    // The smallest screen taken: the window is as high as the screen, no higher.
+    QTest::newRow("1024x768") << QSize(1024, 768) << QSize(950, 768);
+}
+
 void TestStartup::showsTheWindowUnderXvfb()
 {
+    QFETCH(QSize, screen);
+    QFETCH(QSize, window);
     Sandbox box;
     const QString shot = box.config.filePath(QStringLiteral("screen.png"));
-    const Run run = RunUnderXvfb(box, QStringLiteral("1280x1024"), 1500, shot);
+    const Run run = RunUnderXvfb(box, QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), 1500, shot);
     QVERIFY2(run.exitCode == 0, qPrintable(run.log));
-    QVERIFY2(run.log.contains(QStringLiteral("varpen: window shown 950x780 visible=1")), qPrintable(run.log));
-    // The frameless window covers the top-left of the otherwise black screen.
+    QVERIFY2(run.log.contains(
+                 QStringLiteral("varpen: window shown %1x%2 visible=1").arg(window.width()).arg(window.height())),
+             qPrintable(run.log));
+    // The frameless window covers the top-left of the otherwise black screen, wholly on it.
     const QImage image(shot);
-    QCOMPARE(image.size(), QSize(1280, 1024));
-    QVERIFY(image.pixelColor(70, 55) != QColor(Qt::black));    // the chosen "Playback" tab
-    QCOMPARE(image.pixelColor(100, 1000), QColor(Qt::black));  // below the window
+    QCOMPARE(image.size(), screen);
+    QVERIFY(image.pixelColor(70, 55) != QColor(Qt::black));  // the chosen "Playback" tab
+    QVERIFY(image.pixelColor(window.width() - 1, window.height() - 1) != QColor(Qt::black));  // its corner
+    QCOMPARE(image.pixelColor(window.width() + 10, 100), QColor(Qt::black));                  // right of the window
+    if (window.height() < screen.height())
+        QCOMPARE(image.pixelColor(100, screen.height() - 10), QColor(Qt::black));  // below it
     // No settings were written at start.
     QVERIFY(!QFile::exists(box.config.filePath(QStringLiteral("Settings.xml"))));
 }

@@ -1,14 +1,17 @@
-// The station on the smallest screen it accepts, 1024 x 768, with the application's own font,
-// style and style sheet, in English and in Chinese, on the "month" sample folder offered as a
-// disk: the window fits the screen; no two controls of the page, its play bar or its search panel
-// overlap; each play window's name and time keep rooms of their own (the name elided) in the 4- and
-// 16-window layouts after a real search; and the time line's last row is reached by scrolling.
+// The station on the smallest screens it takes, 1024 x 768 and (built as tst_wide_screen)
+// 1366 x 768, with the application's own font, style and style sheet, in English and in Chinese,
+// on the "month" sample folder offered as a disk: the window fits the screen; no two controls of
+// the page, its play bar or its search panel overlap; in every layout of the cut buttons each play
+// window's name and time keep rooms of their own and show what they show in full, a bound window's
+// name ending in its whole channel and its time holding at least the time of day, stopped and
+// playing; and the time line's last row is reached by scrolling.
 #include "app/gui/OstraApplication.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/SearchDiskThread.h"
 #include "mainwindow/VarpenMainWnd.h"
 #include "playback/PlayBackWidget.h"
 #include "playback/PlaybackWnd.h"
+#include "playback/PlaybackWndLogic.h"
 #include "timeline/MultiChartView.h"
 #include "timeline/MultiTimeSlider.h"
 #include "widgets/CDiskTreeBox.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -30,11 +34,15 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <climits>
 #include <memory>
 
 namespace {
 
-const QSize kScreen(1024, 768);
+#ifndef VARPEN_TEST_SCREEN_WIDTH
+#define VARPEN_TEST_SCREEN_WIDTH 1024
+#endif
+const QSize kScreen(VARPEN_TEST_SCREEN_WIDTH, 768);
 const QDate kSampleDay(2024, 1, 30);
 
 QString Describe(const QWidget* w)
@@ -125,18 +133,65 @@ class TestSmallScreen : public QObject {
     }
 
     // In every shown play window the name and the time keep rooms of their own, and each shows
-    // what it shows in full (the name elided where it is too long).
-    void CheckTitles(const QString& layout)
+    // what it shows in full; a bound window's name ends in its whole channel (the rest of it cut
+    // where it must be) and its time holds at least hh:mm:ss. Empty when so, else what is wrong;
+    // `narrowest` gets the width of the narrowest window shown.
+    QString TitlesWrong(const QString& layout, int* narrowest = nullptr)
     {
+        static const QRegularExpression kTime(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d )?\\d\\d:\\d\\d:\\d\\d$"));
+        QStringList wrong;
         for (int i = 0; CPlaybackWnd* wnd = Page().PlayWindow(i); ++i) {
             if (!wnd->isVisible())
                 continue;
-            const QString where = layout + QStringLiteral(" window %1").arg(wnd->WndIndex() + 1);
+            if (narrowest)
+                *narrowest = std::min(*narrowest, wnd->width());
+            const QString where =
+                QStringLiteral("%1 window %2 (%3x%4): ").arg(layout).arg(i + 1).arg(wnd->width()).arg(wnd->height());
+            const QString title = wnd->TitleLabel()->text();
+            const QString time = wnd->TimeLabel()->text();
             const QString overlaps = Overlaps(QList<QWidget*>{wnd->TitleLabel(), wnd->TimeLabel()}, wnd);
-            QVERIFY2(overlaps.isEmpty(), qPrintable(where + QStringLiteral(": ") + overlaps));
-            QVERIFY2(TextFits(wnd->TitleLabel()), qPrintable(where + QStringLiteral(": ") + wnd->TitleLabel()->text()));
-            QVERIFY2(TextFits(wnd->TimeLabel()), qPrintable(where + QStringLiteral(": ") + wnd->TimeLabel()->text()));
+            if (!overlaps.isEmpty())
+                wrong << where + overlaps;
+            if (!TextFits(wnd->TitleLabel()))
+                wrong << where + QStringLiteral("title cut: ") + title;
+            if (!TextFits(wnd->TimeLabel()))
+                wrong << where + QStringLiteral("time cut: ") + time;
+            if (!kTime.match(time).hasMatch())
+                wrong << where + QStringLiteral("no time: ") + time;
+            if (const CPlayBackInteraction* player = Page().PlayerAt(i)) {
+                const Varpen::CChannel channel = player->GetChannel();
+                const QString tail = PlayWnd::ChannelText(QCoreApplication::translate("CPlaybackWnd", "channel"),
+                                                          channel.GetNumber(), channel.GetFlag());
+                if (!title.endsWith(QStringLiteral(" ") + tail) && title != QChar(0x2026) + tail)
+                    wrong << where + title + QStringLiteral(" lacks ") + tail;
+            }
         }
+        return wrong.join(QStringLiteral("; "));
+    }
+
+    // The column of the time line where row `row` has a bar, and the band of that row there.
+    int BarColumn(int row, int* top, int* bottom)
+    {
+        CMultiTimeSlider* timeLine = Ui().m_pMultiTimeSlider;
+        auto rowAt = [timeLine](int x, int y) {
+            int r = -1;
+            time_t t = 0;
+            return timeLine->ClickTarget(QPoint(x, y), &r, &t) ? r : -1;
+        };
+        int column = -1;
+        for (int x = 0; x < timeLine->width() && column < 0; ++x)
+            for (int y = 0; y < timeLine->height() && column < 0; ++y)
+                if (rowAt(x, y) == row)
+                    column = x;
+        *top = -1;
+        *bottom = -1;
+        for (int y = 0; column >= 0 && y < timeLine->height(); ++y) {
+            if (rowAt(column, y) == row) {
+                *top = *top < 0 ? y : *top;
+                *bottom = y;
+            }
+        }
+        return column;
     }
 
 private slots:
@@ -181,6 +236,10 @@ private slots:
     void nothingOverlaps()
     {
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(m_window->frameGeometry()));
+        // Its parts need no more than the window has: nothing is pushed out at the bottom.
+        const QSize needed = m_window->layout()->minimumSize();
+        QVERIFY2(needed.height() <= m_window->height() && needed.width() <= m_window->width(),
+                 qPrintable(QStringLiteral("%1x%2").arg(needed.width()).arg(needed.height())));
         Ui_CPlayBackWidget& ui = Ui();
         const QList<QWidget*> parts{ui.m_pLabelDisk,   ui.m_pComboBoxDisk,   ui.m_pPlayBackTreeView,
                                     ui.m_pBottomFrame, ui.m_pPlayAreaFrame,  ui.frame_4,
@@ -193,18 +252,49 @@ private slots:
         QVERIFY2(overlaps.isEmpty(), qPrintable(QStringLiteral("search panel: ") + overlaps));
     }
 
-    // Titles of bound windows in the 4-window layout, then of every window in the 16-window one.
+    // The titles in the layouts of the four cut buttons, the four channels bound to windows 1 to 4.
     void titlesKeepTheirRooms()
     {
         SearchFrom(0);
-        CheckTitles(QStringLiteral("4 windows"));
+        QString wrong = TitlesWrong(QStringLiteral("4 windows"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        ChooseLayout(Ui().m_pNineBtn);
+        wrong = TitlesWrong(QStringLiteral("9 windows"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         ChooseLayout(Ui().m_pMoreCutBtn);
-        CheckTitles(QStringLiteral("16 windows"));
-        QVERIFY(Page().PlayWindow(0)->TitleLabel()->text().endsWith(QChar(0x2026)));  // 180 pixels wide
-        // One window again: it shows its whole title.
+        wrong = TitlesWrong(QStringLiteral("16 windows"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // One window again: it shows its whole title and the whole time.
         ChooseLayout(Ui().m_pOneCutBtn);
-        CheckTitles(QStringLiteral("1 window"));
-        QVERIFY(Page().PlayWindow(0)->TitleLabel()->text().endsWith(QStringLiteral("1")));
+        wrong = TitlesWrong(QStringLiteral("1 window"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(!Page().PlayWindow(0)->TitleLabel()->text().contains(QChar(0x2026)));
+        QCOMPARE(Page().PlayWindow(0)->TimeLabel()->text(), QStringLiteral("0000-00-00 00:00:00"));
+    }
+
+    // The 16-window layout with the channels bound to windows 13 to 16 (on a wide screen small
+    // cells of 128 x 82), stopped and with window 16 playing.
+    void titlesOfTheLastWindows()
+    {
+        ChooseLayout(Ui().m_pMoreCutBtn);
+        SearchFrom(12);
+        int narrowest = INT_MAX;
+        QString wrong = TitlesWrong(QStringLiteral("16 windows"), &narrowest);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(narrowest <= 182, qPrintable(QString::number(narrowest)));
+
+        QScrollBar* scroll = Ui().m_pMultiTimeSlider->View()->ScrollBar();
+        scroll->setValue(scroll->maximum());
+        int top = -1;
+        int bottom = -1;
+        const int column = BarColumn(15, &top, &bottom);
+        QVERIFY2(column >= 0, "the last row's bar is not shown");
+        QTest::mouseClick(Ui().m_pMultiTimeSlider, Qt::LeftButton, {}, QPoint(column, (top + bottom) / 2));
+        QTRY_VERIFY(Page().PlayerAt(15)->IsPlaying());
+        const QLabel* time = Page().PlayWindow(15)->TimeLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(!time->text().endsWith(QStringLiteral("00:00:00")), 10000);
+        wrong = TitlesWrong(QStringLiteral("16 windows, window 16 playing"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // Bars on rows 13 to 16: the scroll bar brings the last row into the part of the time line on
@@ -217,26 +307,10 @@ private slots:
         QScrollBar* scroll = timeLine->View()->ScrollBar();
         QVERIFY(scroll->isVisible());
         scroll->setValue(scroll->maximum());
-        // The band where a click reports row 16, found at the first column that has its bar.
-        auto rowAt = [timeLine](int x, int y) {
-            int row = -1;
-            time_t t = 0;
-            return timeLine->ClickTarget(QPoint(x, y), &row, &t) ? row : -1;
-        };
-        int column = -1;
-        for (int x = 0; x < timeLine->width() && column < 0; ++x)
-            for (int y = 0; y < timeLine->height() && column < 0; ++y)
-                if (rowAt(x, y) == 15)
-                    column = x;
-        QVERIFY2(column >= 0, "the last row's bar is not shown");
         int top = -1;
         int bottom = -1;
-        for (int y = 0; y < timeLine->height(); ++y) {
-            if (rowAt(column, y) == 15) {
-                top = top < 0 ? y : top;
-                bottom = y;
-            }
-        }
+        const int column = BarColumn(15, &top, &bottom);
+        QVERIFY2(column >= 0, "the last row's bar is not shown");
         const QRect band(timeLine->mapToGlobal(QPoint(column, top)), timeLine->mapToGlobal(QPoint(column, bottom)));
         QVERIFY2(QGuiApplication::primaryScreen()->geometry().contains(band),
                  qPrintable(QStringLiteral("row 16 at %1..%2 on the screen").arg(band.top()).arg(band.bottom())));
@@ -248,7 +322,7 @@ private slots:
     }
 };
 
-// One offscreen screen of 1024 x 768 and the month sample offered as the only extra disk.
+// One offscreen screen of the chosen size and the month sample offered as the only extra disk.
 int main(int argc, char** argv)
 {
     QTemporaryDir config;
@@ -258,8 +332,11 @@ int main(int argc, char** argv)
     {
         QFile json(screen);
         if (json.open(QIODevice::WriteOnly))
-            json.write(
-                R"({"screens":[{"name":"S1","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+            json.write(QStringLiteral(R"({"screens":[{"name":"S1","x":0,"y":0,"width":%1,"height":%2,)"
+                                      R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                           .arg(kScreen.width())
+                           .arg(kScreen.height())
+                           .toUtf8());
     }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screen.toUtf8());
     qputenv("VARPEN_CONFIG_DIR", config.path().toUtf8());

@@ -1,5 +1,7 @@
 // The play window's decisions as tables: the 300 ms poll, the letterboxed picture, the zoom
-// rectangle, drop acceptance, the title strip's rooms and the label texts.
+// rectangle, drop acceptance, the title strip's rooms and the label texts, and how a title strip
+// shares a cell's width between the window's name and the time.
+#include <QFont>
 #include <QtTest>
 
 #include "playback/PlaybackWndLogic.h"
@@ -193,6 +195,97 @@ private slots:
         QVERIFY(strip.time.x() + strip.time.width() <= std::max(1, cellWidth - 1));
     }
 
+    // The cells of the layouts with the application's faces (the title in a 9-point face of 12
+    // pixels, the time in 11 pixels), in English and Chinese: the name and the time each fit their
+    // rooms side by side; a name cut for room keeps its channel whole at its end, cut in its middle.
+    void fitTitle_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<int>("strip");  // the cell's width inside its border
+        QTest::addColumn<bool>("withDate");
+        // "whole"; "middle": cut in the middle, its channel whole; "channel": an ellipsis and the
+        // channel; "end": the channel's end only; else the very text
+        QTest::addColumn<QString>("shown");
+        const QString en = QStringLiteral(" Window13:NVR_1 ");
+        const QString zh = QStringLiteral(" 窗口13:NVR_1 ");
+        const QString longName = QStringLiteral(" Window02:Entrance north gate ");
+        QTest::newRow("one window") << en << "channel13" << 726 << true << "whole";
+        QTest::newRow("four windows, 4:3") << en << "channel13" << 362 << true << "whole";
+        QTest::newRow("long name, four windows") << longName << "channel2" << 362 << true << "whole";
+        QTest::newRow("long name, nine windows") << longName << "channel2" << 240 << false << "middle";
+        QTest::newRow("sixteen windows, 4:3") << en << "channel13" << 180 << false << "middle";
+        QTest::newRow("sixteen, 4:3, Chinese") << zh << QStringLiteral("通道13") << 180 << false << "whole";
+        QTest::newRow("small wide cell") << en << "channel13" << 126 << false << "channel";
+        QTest::newRow("small wide cell, Chinese") << zh << QStringLiteral("通道13") << 126 << false << "middle";
+        QTest::newRow("no channel, small cell") << QStringLiteral(" Window13: ") << "" << 126 << false << "whole";
+        QTest::newRow("only the channel's end") << en << "channel13" << 80 << false << "end";
+        QTest::newRow("room for an ellipsis") << en << "channel13" << 60 << false << QString(QChar(0x2026));
+        QTest::newRow("room for the time only") << en << "channel13" << 50 << false << "";
+    }
+    void fitTitle()
+    {
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        QFETCH(int, strip);
+        QFETCH(bool, withDate);
+        QFETCH(QString, shown);
+        QFont titleFace(QStringLiteral("Arial"), 9);
+        titleFace.setStyleHint(QFont::SansSerif);
+        QFont timeFace = titleFace;
+        timeFace.setPixelSize(11);
+        const QFontMetrics title(titleFace);
+        const QFontMetrics time(timeFace);
+        const TitleFit fit = FitTitle(head, tail, strip, TitleFonts{title, 0, time, 2}, 125);
+
+        QCOMPARE(fit.timeWithDate, withDate);
+        const QString timeText = ShownTime(QStringLiteral("2024-01-30 23:58:07"), fit.timeWithDate);
+        QCOMPARE(timeText, withDate ? QStringLiteral("2024-01-30 23:58:07") : QStringLiteral("23:58:07"));
+        QVERIFY(time.horizontalAdvance(timeText) + 2 <= fit.timeWidth_px);
+        QVERIFY(fit.timeWidth_px <= strip);
+        if (withDate)
+            QVERIFY(fit.timeWidth_px >= 125);
+        QVERIFY2(title.horizontalAdvance(fit.title) <= strip - fit.timeWidth_px, qPrintable(fit.title));
+        const QChar ellipsis(0x2026);
+        if (shown == QLatin1String("whole")) {
+            QCOMPARE(fit.title, head + tail);
+        } else if (shown == QLatin1String("middle")) {
+            QVERIFY2(fit.title.endsWith(QStringLiteral(" ") + tail), qPrintable(fit.title));
+            QVERIFY2(fit.title.startsWith(head.left(2)), qPrintable(fit.title));
+            QVERIFY2(fit.title.contains(ellipsis), qPrintable(fit.title));
+        } else if (shown == QLatin1String("channel")) {
+            QCOMPARE(fit.title, ellipsis + tail);
+        } else if (shown == QLatin1String("end")) {
+            QVERIFY2(fit.title.startsWith(ellipsis) && fit.title.endsWith(tail.right(2)), qPrintable(fit.title));
+        } else {
+            QCOMPARE(fit.title, shown);
+        }
+    }
+
+    // The date goes at the first pixel that the name lacks beside it, and comes back with it.
+    void fitTitleEdge()
+    {
+        QFont titleFace(QStringLiteral("Arial"), 9);
+        QFont timeFace = titleFace;
+        timeFace.setPixelSize(11);
+        const QFontMetrics title(titleFace);
+        const QFontMetrics time(timeFace);
+        const TitleFonts fonts{title, 3, time, 2};
+        const QString head = QStringLiteral(" Window01:NVR_1 ");
+        const QString tail = QStringLiteral("channel1");
+        const int needed = title.horizontalAdvance(head + tail) + 3 + 125;
+        const TitleFit fits = FitTitle(head, tail, needed, fonts, 125);
+        QVERIFY(fits.timeWithDate);
+        QCOMPARE(fits.timeWidth_px, 125);
+        QCOMPARE(fits.title, head + tail);
+        const TitleFit short1 = FitTitle(head, tail, needed - 1, fonts, 125);
+        QVERIFY(!short1.timeWithDate);
+        QCOMPARE(short1.title, head + tail);
+        QVERIFY(short1.timeWidth_px < 125);
+        QCOMPARE(ShownTime(QStringLiteral("0000-00-00 00:00:00"), false), QStringLiteral("00:00:00"));
+        QCOMPARE(ShownTime(QStringLiteral("0000-00-00 00:00:00"), true), QStringLiteral("0000-00-00 00:00:00"));
+    }
+
     void texts()
     {
         QCOMPARE(TitlePrefix(QStringLiteral("Window"), 0), QStringLiteral(" Window01:"));
@@ -207,5 +300,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlayWndLogic)
+QTEST_MAIN(TestPlayWndLogic)
 #include "tst_playwnd_logic.moc"

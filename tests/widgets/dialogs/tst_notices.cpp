@@ -1,16 +1,24 @@
 // The bottom-right notices: placement, the 3000 ms timer and the cursor rule, links to the
 // folder as proper file URLs with the text shown as it stands, reuse of the one notice, the
-// snapshot notice, and message boxes posted from another thread.
+// snapshot notice with its path shown whole below the picture, and message boxes posted from
+// another thread.
+#include "app/gui/OstraStyle.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/CWarnDlg.h"
+#include "widgets/ElideToFit.h"
 #include "widgets/PromptHook.h"
 #include "widgets/SnapShotDialog.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -61,6 +69,10 @@ private slots:
     void linkClickOpensTheFolder();
     void plainTextIsShownAsItStands();
     void snapshotNotice();
+    void elideMiddleToFit_data();
+    void elideMiddleToFit();
+    void snapshotPathShownWhole_data();
+    void snapshotPathShownWhole();
     void snapshotDoubleClickOpensViewers();
     void warnInfoFromAnotherThread();
 };
@@ -206,6 +218,96 @@ void TestNotices::snapshotNotice()
     QVERIFY(notice->PictureLabel()->pixmap().isNull());
     QCOMPARE(notice->SnapshotPath(), gone);
     QCOMPARE(QUrl(AnchorOf(notice->PathBrowser())).toLocalFile(), QFileInfo(gone).path());
+}
+
+// Texts against a room measured as lines of 10 characters, 15 pixels each.
+void TestNotices::elideMiddleToFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("shown");
+    const QString path = QStringLiteral("/home/operator/Videos/20261212/NVR_1_1.jpg");  // 42 characters
+    QTest::newRow("fits") << path << 75 << path;
+    QTest::newRow("just fits") << QStringLiteral("0123456789") << 15 << QStringLiteral("0123456789");
+    // A third of what is kept from the start, the rest from the end.
+    QTest::newRow("a line less") << path << 60 << QStringLiteral("/home/operato…ideos/20261212/NVR_1_1.jpg");
+    QTest::newRow("one line") << path << 15 << QStringLiteral("/ho…_1.jpg");
+    QTest::newRow("no room") << path << 0 << QString();
+    QTest::newRow("a character written as two")
+        << QStringLiteral("ab\U0001F600cdefghij\U0001F600kl") << 15 << QStringLiteral("ab…hij\U0001F600kl");
+}
+
+void TestNotices::elideMiddleToFit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, room);
+    QFETCH(QString, shown);
+    const auto lines = [](const QString& t) { return t.isEmpty() ? 0 : int((t.size() + 9) / 10) * 15; };
+    QCOMPARE(ElideMiddleToFit(text, room, lines), shown);
+}
+
+void TestNotices::snapshotPathShownWhole_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short") << QStringLiteral("20240305/Capture") << true;
+    QTest::newRow("under a home folder") << QStringLiteral("home/operator/Videos/Varpen/20261212/Capture") << true;
+    QTest::newRow("Chinese folders") << QStringLiteral("home/操作员/视频/Varpen/20261212/Capture") << true;
+    QTest::newRow("deep") << QStringLiteral(
+                                 "media/operator/Backup drive of the east gate/recordings copied/"
+                                 "Varpen snapshots of the year/20261212/Capture")
+                          << false;
+}
+
+// The notice shows the whole path below the picture, over the lines it needs; a path that would
+// leave the picture less than a third of the notice loses part of its middle, never its file
+// name. Nothing of what it shows is hidden.
+void TestNotices::snapshotPathShownWhole()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, whole);
+    // Under the station's style and style sheet, whose rules for text boxes the notice's path
+    // box must not keep (a minimum height of one line).
+    const QString previousStyle = QApplication::style()->name();
+    QApplication::setStyle(new COstraStyle);
+    QFile sheet(QStringLiteral(":/qss/Varpen.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    const auto restore = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(previousStyle);
+    });
+    QTemporaryDir dir(QStringLiteral("/tmp/vXXXXXX"));
+    const QString path = dir.filePath(folder + QStringLiteral("/NVR_1_20261212101500123456.jpg"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QImage image(704, 576, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path));
+    QWidget parent;
+    CSnapshotInfoWnd::ShowSnapshotInfo(path, &parent);
+    CSnapshotInfoWnd* notice = CSnapshotInfoWnd::Current();
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QTextBrowser* browser = notice->PathBrowser();
+    const QString shown = browser->toPlainText();
+    if (whole) {
+        QCOMPARE(shown, path);
+    } else {
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QFileInfo(path).fileName()), qPrintable(shown));
+        QVERIFY2(shown.startsWith(path.left(4)), qPrintable(shown));
+    }
+    // Every line of it inside the browser, the browser inside the notice, the picture above it.
+    const QString where = QStringLiteral("document %1 in %2x%3")
+                              .arg(browser->document()->size().height())
+                              .arg(browser->viewport()->width())
+                              .arg(browser->viewport()->height());
+    QVERIFY2(browser->document()->size().height() <= browser->viewport()->height(), qPrintable(where));
+    QVERIFY2(browser->document()->size().width() <= browser->viewport()->width(), qPrintable(where));
+    QVERIFY(notice->rect().contains(browser->geometry()));
+    const QRect picture = notice->PictureLabel()->geometry();
+    QVERIFY2(picture.bottom() < browser->geometry().top() && picture.height() >= notice->height() / 3,
+             qPrintable(QStringLiteral("picture %1 high").arg(picture.height())));
+    QCOMPARE(QUrl(AnchorOf(browser)).toLocalFile(), QFileInfo(path).path());
 }
 
 void TestNotices::snapshotDoubleClickOpensViewers()
