@@ -524,7 +524,11 @@ bool CDownloadWorker::OpenOutputByTime(const SingleFilePtr& piece)
     if (!OpenPackage())
         return false;
     m_source.SetUseIndex(m_setup.useIndex);
-    m_pieceStarts.store(true);
+    // A piece that begins inside its recording starts at a keyframe's pack; one that begins with
+    // the recording is the recording's own bytes.
+    const int index = m_currentIndex.load();
+    m_pieceStarts.store(index >= 0 && index < FileCount() &&
+                        piece->GetStartTime() > m_files[std::size_t(index)]->GetStartTime());
     if (!m_source.OpenByTime(*piece, m_setup.channel)) {
         m_output.Abandon();
         SetError("the recording " + piece->GetName() + " could not be opened");

@@ -280,11 +280,11 @@ struct Locator {
             std::vector<std::uint8_t> buf(size);
             if (pos - from < 12 || !readExact(from, buf.data(), size))
                 return pos;
+            // The nearest pack header behind it that leads to it (sound data may hold its pattern).
             for (std::size_t q = size - 4; q-- > 0;) {
-                if (buf[q] == 0 && buf[q + 1] == 0 && buf[q + 2] == 1 && buf[q + 3] == 0xba)
-                    return SF_PsPackHolds(buf.data() + q, size - q, std::size_t(pos - from) - q)
-                               ? from + std::int64_t(q)
-                               : pos;
+                if (buf[q] == 0 && buf[q + 1] == 0 && buf[q + 2] == 1 && buf[q + 3] == 0xba &&
+                    SF_PsPackHolds(buf.data() + q, size - q, std::size_t(pos - from) - q))
+                    return from + std::int64_t(q);
             }
             if (from == info.data_offset)
                 return pos;

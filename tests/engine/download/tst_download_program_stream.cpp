@@ -226,6 +226,36 @@ private slots:
                 qPrintable(QStringLiteral("last %1, the next keyframe %2").arg(pictures.codes.last()).arg(keyAfter)));
         }
     }
+
+    // Whole recordings, by file or by a window that holds them whole, are their own bytes.
+    void wholeRecordingsAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<bool>("byFile");
+        for (const char* set : {"ours-b2", "other-b0"}) {
+            QTest::addRow("%s, by file", set) << QString(set) << true;
+            QTest::addRow("%s, by time", set) << QString(set) << false;
+        }
+    }
+    void wholeRecordingsAsTheyAre()
+    {
+        QFETCH(QString, set);
+        QFETCH(bool, byFile);
+        const SingleFileList files = Search(set, false);
+        QCOMPARE(int(files.size()), 2);
+        CStreamDownloader d;
+        Recorder rec(d);
+        d.SetUseIndex(true);
+        QVERIFY(d.SetTask(std::make_unique<CStreamDownloaderParam>(1)));
+        QVERIFY(byFile ? d.StartByFile(files, {}, {})
+                       : d.StartByTime(files, files[0]->GetStartTime(), files[1]->GetEndTime()));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), kJobTimeout_ms);
+        QCOMPARE(rec.Events().back().code, 2);
+        const QStringList outputs = OutputFiles(m_out);
+        QCOMPARE(outputs.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(ReadAll(outputs[i]) == ReadAll(QString::fromStdString(files[size_t(i)]->GetName())));
+    }
 };
 
 QTEST_MAIN(TestDownloadProgramStream)
