@@ -1,5 +1,9 @@
 #include "playback/DownloadPeriods.h"
 
+#include <algorithm>
+
+#include "engine/DownloadPlan.h"
+
 PeriodCheckResult CheckDownloadPeriods(const QList<DownloadPeriod>& ticked)
 {
     for (const DownloadPeriod& p : ticked)
@@ -15,11 +19,10 @@ PeriodCheckResult CheckDownloadPeriods(const QList<DownloadPeriod>& ticked)
 
 bool PeriodHasFiles(const Varpen::SingleFileList& files, time_t begin, time_t end)
 {
-    for (const Varpen::SingleFilePtr& f : files) {
-        const time_t s = f->GetStartTime();
-        const time_t e = f->GetEndTime();
-        if ((begin >= s && begin <= e) || (end >= s && end <= e) || (begin <= s && end >= e))
-            return true;
-    }
-    return false;
+    // The downloader walks the files in time order whatever order they came in.
+    Varpen::SingleFileList sorted = files;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Varpen::SingleFilePtr& a, const Varpen::SingleFilePtr& b) {
+        return a->GetStartTime() < b->GetStartTime();
+    });
+    return Varpen::ChoosePieceAt(sorted, begin, end, -1, nullptr) != Varpen::PieceChoice::None;
 }

@@ -24,5 +24,8 @@ struct PeriodCheckResult {
 // touch (a begin or an end of one inside another, ends included).
 PeriodCheckResult CheckDownloadPeriods(const QList<DownloadPeriod>& ticked);
 
-// Some file overlaps [begin, end] (ends included).
+// Whether a job by time over [begin, end] finds a recording of `files` to cut a piece from, as
+// the downloader plans it: a recording holds a picture in the period (its end second is the next
+// one's start, not its own), or begins inside it before its end second. A recording whose end lies
+// before its start counts: the downloader then says what is wrong with it.
 bool PeriodHasFiles(const Varpen::SingleFileList& files, time_t begin, time_t end);

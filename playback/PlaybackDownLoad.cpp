@@ -460,7 +460,25 @@ bool CPlaybackDownLoad::CheckPeriods()
         CInformationDlg::ShowInformation(tr("The time cross."), this, false);
         return false;
     }
+    // A ticked period that holds nothing to download (a wrong year typed, a gap between two
+    // recordings) is said before anything starts, and stays ticked for the operator to mend.
+    const Varpen::SingleFileList files = m_source.files ? m_source.files(m_windowIndex) : Varpen::SingleFileList();
+    QStringList empty;
+    for (const DownloadPeriod& p : ticked)
+        if (!PeriodHasFiles(files, ToTime(p.begin), ToTime(p.end)))
+            empty << QString::number(p.number);
+    if (!empty.isEmpty()) {
+        ShowNothingToDownload(empty);
+        return false;
+    }
     return true;
+}
+
+void CPlaybackDownLoad::ShowNothingToDownload(const QStringList& numbers)
+{
+    CInformationDlg::ShowInformation(tr("The segment") + QLatin1Char(' ') + numbers.join(QStringLiteral(", ")) +
+                                         QLatin1Char(' ') + tr("No video found!"),
+                                     this, false);
 }
 
 void CPlaybackDownLoad::StartNextDownload()
@@ -539,8 +557,10 @@ void CPlaybackDownLoad::DownloadByTime()
         const time_t begin = ToTime(PeriodBegin(k)->dateTime());
         const time_t end = ToTime(PeriodEnd(k)->dateTime());
         if (!PeriodHasFiles(windowFiles, begin, end)) {
-            PeriodBox(k)->setChecked(false);
-            continue;
+            // Checked at the start; the window's recordings changed since. Said, not skipped as
+            // if done: the chain ends here.
+            ShowNothingToDownload({QString::number(k + 1)});
+            return;
         }
         auto param = std::make_unique<Varpen::CStreamDownloaderParam>(engine->GetChannel().GetNumber());
         if (m_downloader.SetTask(param) && m_downloader.StartByTime(engine->GetFileList(), begin, end)) {

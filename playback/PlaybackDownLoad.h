@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <ctime>
 #include <functional>
@@ -141,7 +142,11 @@ private:
     bool IsAnythingSelected() const;
     quint64 SumCheckedFileSizes() const;
     quint64 SumCheckedPeriodSizes() const;
+    // The checks of the ticked periods before a start (order, overlap, something to download);
+    // false after saying what is wrong.
     bool CheckPeriods();
+    // The notice for ticked periods (their numbers) that hold nothing to download.
+    void ShowNothingToDownload(const QStringList& numbers);
     void StartNextDownload();
     void DownloadByFile();
     void DownloadByTime();

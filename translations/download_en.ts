@@ -94,6 +94,10 @@
         <source>Disk space is not enough. At least 2G disk space is need.</source>
         <translation>Disk space is not enough. At least 2G disk space is need.</translation>
     </message>
+    <message>
+        <source>No video found!</source>
+        <translation>No video found!</translation>
+    </message>
 </context>
 <context>
     <name>CPlaybackDownloadClass</name>

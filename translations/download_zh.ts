@@ -94,6 +94,10 @@
         <source>Disk space is not enough. At least 2G disk space is need.</source>
         <translation>磁盘空间不足，至少需要2G磁盘空间。</translation>
     </message>
+    <message>
+        <source>No video found!</source>
+        <translation>没有找到录像！</translation>
+    </message>
 </context>
 <context>
     <name>CPlaybackDownloadClass</name>

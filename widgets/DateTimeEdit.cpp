@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QList>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -27,6 +28,24 @@ bool IsSeparatorKey(const QKeyEvent* event)
     if (text.size() != 1 || !text.at(0).isPrint() || text.at(0).isLetterOrNumber())
         return false;
     return !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+}
+
+// A key that types a digit, with Shift or the keypad at most.
+bool IsDigitKey(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    return text.size() == 1 && text.at(0).isDigit() &&
+           !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+}
+
+// Where the runs of digits of `text` begin: one for each part of a numeric format.
+QList<int> DigitRunStarts(const QString& text)
+{
+    QList<int> starts;
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i).isDigit() && (i == 0 || !text.at(i - 1).isDigit()))
+            starts << i;
+    return starts;
 }
 
 }  // namespace
@@ -208,6 +227,8 @@ void CDateTimeEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (IsDigitKey(event))
+        StartPartAtCaret();
     if (IsSeparatorKey(event) && SectionSelectedWhole()) {
         event->accept();
         return;
@@ -221,6 +242,39 @@ void CDateTimeEdit::SelectSection(int step)
     if (count <= 0)
         return;
     const int index = ((std::max(0, currentSectionIndex()) + step) % count + count) % count;
+    setCurrentSectionIndex(index);
+    setSelectedSection(sectionAt(index));
+}
+
+void CDateTimeEdit::StartPartAtCaret()
+{
+    const QLineEdit* line = lineEdit();
+    const QString text = line->text();
+    int at = -1;
+    if (line->hasSelectedText()) {
+        // A selection over more than one part (Ctrl+A, Shift+Home, a drag across a separator):
+        // typing begins with the first part it touches.
+        const QString selected = line->selectedText();
+        if (std::any_of(selected.begin(), selected.end(), [](QChar c) { return !c.isDigit(); }))
+            at = line->selectionStart();
+    } else {
+        // The caret before the first digit of a part (Home, or a click there that placed it):
+        // the digits typed make the part anew, as in a part selected whole.
+        const int pos = line->cursorPosition();
+        if (pos < text.size() && text.at(pos).isDigit() && (pos == 0 || !text.at(pos - 1).isDigit()))
+            at = pos;
+    }
+    if (at < 0)
+        return;
+    const QList<int> starts = DigitRunStarts(text);
+    if (starts.size() != sectionCount())
+        return;  // not a format of numbers only: typing goes as in any date-time field
+    // The part that holds `at`, or the next one when `at` is on a separator.
+    int index = 0;
+    while (index + 1 < starts.size() && starts.at(index + 1) <= at)
+        ++index;
+    if (at > starts.at(index) && !text.at(at).isDigit() && index + 1 < starts.size())
+        ++index;
     setCurrentSectionIndex(index);
     setSelectedSection(sectionAt(index));
 }

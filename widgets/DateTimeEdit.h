@@ -80,6 +80,10 @@ private:
     void OpenPopup();
     // Selects the part `step` parts away from the current one, round at the ends.
     void SelectSection(int step);
+    // Before a digit is typed: when the caret stands before a part's first digit, or a selection
+    // runs over more than one part, selects that part (the selection's first) whole, so that
+    // the digits typed replace it and go on part by part.
+    void StartPartAtCaret();
     // Whether the current part is selected whole, that is no digit has been typed into it yet.
     bool SectionSelectedWhole() const;
 

@@ -29,6 +29,7 @@
 #include "platform/diskrec/DriveResolver.h"
 #include "platform/rtk/LocalTime.h"
 #include "platform/rtk/rtk.h"
+#include "platform/streamfmt/streamfmt.h"
 #include "platform/system/system.h"
 
 namespace diskrec {
@@ -378,7 +379,30 @@ struct Piece {
     uint64_t begin = 0;  // offsets within the file's data
     uint64_t end = 0;
     std::vector<Keyframe> keyframes;
+    std::vector<SF_ByteEdit> end_edits;  // at the end of a cut of a program stream
 };
+
+// The video codec of a file's stream header (ours), 0 when it is another recorder's.
+int VideoCodecOf(const DiskFile& disk, const FileEntry& file)
+{
+    uint8_t head[kStreamHeaderSize];
+    SF_StreamHeader header;
+    return file.data_length >= kStreamHeaderSize && disk.ReadAt(file.data_offset, head, sizeof(head)) &&
+                   SF_ParseHeader(head, sizeof(head), &header)
+               ? header.video_codec
+               : 0;
+}
+
+// The bytes of a file's data from `offset` on that a program-stream cut looks at.
+std::vector<uint8_t> CutBytes(const DiskFile& disk, const FileEntry& file, uint64_t offset)
+{
+    if (offset >= file.data_length)
+        return {};
+    std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(SF_PS_CUT_BYTES, file.data_length - offset)));
+    if (!disk.ReadAt(file.data_offset + offset, bytes.data(), bytes.size()))
+        return {};
+    return bytes;
+}
 
 class Stream {
 public:
@@ -479,6 +503,7 @@ private:
         uint64_t cache_begin = 0, cache_length = 0;
         size_t piece = 0;
         uint64_t offset = pieces_[0].begin;
+        std::vector<uint8_t> edited;  // a block with the end edits of its piece
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
@@ -520,7 +545,14 @@ private:
                     }
                 }
             }
-            callback_(handle_, DR_BLOCK_DATA, cache.data() + (offset - cache_begin), unsigned(n), user_);
+            uint8_t* block = cache.data() + (offset - cache_begin);
+            if (!p.end_edits.empty()) {
+                // Edited in a copy: the read-ahead may serve the same bytes again after a seek.
+                edited.assign(block, block + n);
+                SF_ApplyEdits(p.end_edits, int64_t(offset), edited.data(), n);
+                block = edited.data();
+            }
+            callback_(handle_, DR_BLOCK_DATA, block, unsigned(n), user_);
             offset += n;
             position_ = Progress(piece, offset);
         }
@@ -861,6 +893,14 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
         return Fail(DR_ERR_NO_FILE);
     Piece& last = pieces.back();
     last.end = std::max(last.begin, KeyframeAfter(last.keyframes, to, last.file.data_length));
+    if (last.end < last.file.data_length) {
+        // A program stream ends after the pictures that end inside the next keyframe's pack.
+        const std::vector<uint8_t> bytes = CutBytes(*disk.file, last.file, last.end);
+        const int64_t end = SF_PsCutEnd(bytes.data(), bytes.size(), int64_t(last.end),
+                                        VideoCodecOf(*disk.file, last.file), &last.end_edits);
+        if (end > int64_t(last.end) && uint64_t(end) <= last.file.data_length)
+            last.end = uint64_t(end);
+    }
     return StartStream(disk.file, std::move(pieces), blockKiB, callback, user);
 }
 

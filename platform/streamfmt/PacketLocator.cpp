@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -222,6 +223,12 @@ struct Locator {
             const AVStream* s = ctx->streams[pkt->stream_index];
             const bool video = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
             const std::int64_t pts = pkt->pts;
+            if (video && pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE &&
+                isKeyPayload(s->codecpar->codec_id, pkt->data, pkt->size)) {
+                const std::int64_t delay = SF_PtsDistance(pkt->dts, pts);
+                if (delay >= 0 && delay <= 10 * SF_PTS_CLOCK)
+                    key_delay = delay;
+            }
             av_packet_unref(pkt);
             if (video && pts != AV_NOPTS_VALUE) {
                 video_index = s->index;
@@ -262,6 +269,29 @@ struct Locator {
         return pos;
     }
 
+    // In a program stream a demuxer can start only at a pack header: the pack that holds the
+    // PES at `pos`, found behind it (a pack holds at most a few PES of 64 KiB); `pos` itself when
+    // none holds it.
+    std::int64_t packOf(std::int64_t pos)
+    {
+        for (const std::int64_t window : {std::int64_t(2048), std::int64_t(SF_PS_CUT_BYTES)}) {
+            const std::int64_t from = std::max(info.data_offset, pos - window);
+            const std::size_t size = std::size_t(pos - from) + 4;
+            std::vector<std::uint8_t> buf(size);
+            if (pos - from < 12 || !readExact(from, buf.data(), size))
+                return pos;
+            // The nearest pack header behind it that leads to it (sound data may hold its pattern).
+            for (std::size_t q = size - 4; q-- > 0;) {
+                if (buf[q] == 0 && buf[q + 1] == 0 && buf[q + 2] == 1 && buf[q + 3] == 0xba &&
+                    SF_PsPackHolds(buf.data() + q, size - q, std::size_t(pos - from) - q))
+                    return from + std::int64_t(q);
+            }
+            if (from == info.data_offset)
+                return pos;
+        }
+        return pos;
+    }
+
     // First PTS of the absolute second `second`, saturated: callers and headers may hold any value.
     std::int64_t ptsOfSecond(std::int64_t second) const
     {
@@ -281,6 +311,7 @@ struct Locator {
     void seekTo(std::int64_t pts)
     {
         last_pts = AV_NOPTS_VALUE;
+        last_dts = AV_NOPTS_VALUE;
         last_pos = -1;
         if (pts > info.first_pts && av_seek_frame(ctx, video_index, pts, AVSEEK_FLAG_BACKWARD) >= 0)
             return;
@@ -299,7 +330,11 @@ struct Locator {
 
     // Last time and position seen, for pictures of a program stream that carry neither.
     std::int64_t last_pts = AV_NOPTS_VALUE;
+    std::int64_t last_dts = AV_NOPTS_VALUE;
     std::int64_t last_pos = -1;
+    // How far a keyframe's time lies behind its decoding time (B-frames), from the first keyframe,
+    // which carries both; AV_NOPTS_VALUE when unknown.
+    std::int64_t key_delay = AV_NOPTS_VALUE;
 
     // Next video packet with a PTS; false at the end or on a read error.
     bool nextVideo(SF_PacketInfo* out)
@@ -312,8 +347,18 @@ struct Locator {
                     last_pos = pkt->pos;
                 else
                     pkt->pos = last_pos;
+                // Decoding times go up a frame a picture; a keyframe without a time of its own is
+                // shown its delay after its decoding time (with B-frames the picture before it in
+                // decoding order is shown earlier than the keyframe, not a frame before it).
+                if (pkt->pts != AV_NOPTS_VALUE)
+                    last_dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+                else if (last_dts != AV_NOPTS_VALUE)
+                    last_dts += frameDuration();
                 if (pkt->pts != AV_NOPTS_VALUE)
                     last_pts = pkt->pts;
+                else if (key_delay != AV_NOPTS_VALUE && last_dts != AV_NOPTS_VALUE &&
+                         isKeyPayload(video_codec, pkt->data, pkt->size))
+                    pkt->pts = last_pts = last_dts + key_delay;
                 else if (last_pts != AV_NOPTS_VALUE)
                     pkt->pts = last_pts += frameDuration();
             }
@@ -327,6 +372,8 @@ struct Locator {
                             video_codec != AV_CODEC_ID_MPEG4 && (pkt->flags & AV_PKT_FLAG_KEY));
                 if (out->key && info.container == SF_CONTAINER_MPEGTS)
                     out->pos = withTableHeaders(out->pos);
+                if (out->key && info.container == SF_CONTAINER_MPEGPS)
+                    out->pos = packOf(out->pos);
             }
             av_packet_unref(pkt);
             if (mine)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 // ---- Stream header ---------------------------------------------------------------------------
 
@@ -68,6 +69,43 @@ int SF_StreamOffset(const std::uint8_t* data, std::size_t size_bytes, int* conta
 // Signed distance b - a of two PTS values in 90 kHz ticks, taken modulo 2^33 into
 // [-2^32, 2^32): a stream's clock wraps at 2^33 (about 26.5 hours).
 std::int64_t SF_PtsDistance(std::int64_t a, std::int64_t b);
+
+// ---- Cuts of MPEG program streams ---------------------------------------------------------------
+// A program stream can be entered only at a pack header, and a keyframe found at a pack (the
+// locator's and the index's positions) may begin inside that pack's video PES, behind the ends of
+// pictures before it: a muxer fills each PES before it starts the next. A cut then clears those
+// bytes at its start, and at its end keeps the pictures before the next keyframe that end inside
+// that keyframe's PES, clearing the keyframe's own bytes. Cleared bytes are zeros, which an
+// H.264 or HEVC byte stream allows before a start code. Streams that begin each picture with a
+// pack, as recorders write them, are cut from pack to pack and not changed.
+
+// Bytes of the file from a pack on that the two calls below look at.
+constexpr std::size_t SF_PS_CUT_BYTES = 2 * 65536 + 1024;
+
+// Bytes delivered in place of the file's own at a file offset.
+struct SF_ByteEdit {
+    std::int64_t pos = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A cut that starts at the pack header at file offset `pos`; `data` holds `size_bytes` of the
+// file from there on. When the keyframe that the pack holds starts behind other bytes of its PES,
+// appends edits that clear them and make the timestamps of that PES (a cleared picture's)
+// stuffing. `video_codec` is an SF_VideoCodec, 0 when unknown (taken as H.264). False when `data`
+// does not start with a pack header (no edits then).
+bool SF_PsCutStart(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
+                   std::vector<SF_ByteEdit>* edits);
+// A cut that ends before the keyframe of the pack at `pos`: where it ends, `pos` itself when the
+// keyframe starts the pack's video data (or none is found in it), else the end of the keyframe's
+// PES, with edits appended that clear the keyframe's bytes in it. -1 when `data` does not start
+// with a pack header.
+std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
+                         std::vector<SF_ByteEdit>* edits);
+// Whether the pack at the start of `data` holds a packet that starts `offset` bytes in (the
+// packets of a pack follow its header and each other without a gap).
+bool SF_PsPackHolds(const std::uint8_t* data, std::size_t size_bytes, std::size_t offset);
+// Puts the edits that fall inside a block read at file offset `pos` into the block.
+void SF_ApplyEdits(const std::vector<SF_ByteEdit>& edits, std::int64_t pos, std::uint8_t* data, std::size_t size_bytes);
 
 // ---- Packed recorder date-time ---------------------------------------------------------------
 // year = bits 31..26 + 2000, month 25..22, day 21..17, hour 16..12, minute 11..6, second 5..0.

@@ -1,6 +1,8 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,16 +40,25 @@ QString brokenName(LocalFolder::FileDamage damage)
     return {};
 }
 
-}  // namespace
-
-bool WriteFolder(const QString& out, const FolderOptions& o, QString* error)
+// Whether the options make a folder; false with `error` saying why. Asked before anything is
+// written or removed.
+bool CheckFolderOptions(const FolderOptions& o, QString* error)
 {
     if (o.channels < 1 || o.channels > 255 || o.days < 1 || o.segments_per_day < 1 || o.segment_length_s < 1 ||
-        o.gap_s < 0 || o.record_types.empty() || !o.start_date.isValid() || o.first_channel < 0 ||
-        o.first_channel + o.channels > 256 || o.jobs < 1) {
+        o.gap_s < 0 || o.record_types.empty() || !o.start_date.isValid() || !o.first_time.isValid() ||
+        o.first_channel < 0 || o.first_channel + o.channels > 256 || o.jobs < 1) {
         *error = QStringLiteral("bad folder options");
         return false;
     }
+    // Every segment is encoded with these, only its time, length and first PTS its own (a later
+    // PTS and a length of at least 1 s pass wherever the options do).
+    SampleGen::SegmentParams video = o.video;
+    video.duration_s = o.segment_length_s;
+    return SampleGen::CheckParams(video, error);
+}
+
+bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error)
+{
     const QString root = out + QStringLiteral("/RecordFile");
     QDir(root).removeRecursively();
 
@@ -208,6 +219,27 @@ bool WriteFolder(const QString& out, const FolderOptions& o, QString* error)
                          {"files", files}};
     QByteArray json = QJsonDocument(manifest).toJson();
     return flush(QStringLiteral("manifest.json"), json);
+}
+
+}  // namespace
+
+bool WriteFolder(const QString& out, const FolderOptions& o, QString* error)
+{
+    // A refused command leaves everything as it was.
+    if (!CheckFolderOptions(o, error))
+        return false;
+    const bool existed = QFileInfo::exists(out);
+    if (WriteFolderFiles(out, o, error))
+        return true;
+    // Half a folder is no sample: what this run wrote goes (the recordings of an earlier run in
+    // the same place went at its start).
+    if (existed) {
+        QDir(out + QStringLiteral("/RecordFile")).removeRecursively();
+        QFile::remove(out + QStringLiteral("/manifest.json"));
+    } else {
+        QDir(out).removeRecursively();
+    }
+    return false;
 }
 
 int RunFolderCommand(const QStringList& args)

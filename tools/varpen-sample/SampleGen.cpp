@@ -252,25 +252,8 @@ void collectKey(const SF_PacketInfo* p, void* user)
 
 bool encodeTo(QFile& file, const SegmentParams& p, SegmentResult* result, QString* error)
 {
-    if (p.width < 64 || p.height < 64 || p.width % 2 || p.height % 2 || p.fps < 1 || p.fps > 120 ||
-        (p.frame_count <= 0 && p.duration_s < 1) || p.keyint < 1) {
-        *error = QStringLiteral("bad picture size, rate, duration or keyframe interval");
+    if (!CheckParams(p, error))
         return false;
-    }
-    if (p.audio && p.program_stream) {
-        *error = QStringLiteral("AAC audio needs MPEG-TS; program streams are written without audio");
-        return false;
-    }
-    if (p.audio &&
-        (p.audio_rate_hz < 8000 || p.audio_rate_hz > 48000 || p.audio_channels < 1 || p.audio_channels > 2)) {
-        *error = QStringLiteral("bad sound rate or channel count");
-        return false;
-    }
-    if (p.first_pts < 0 || p.audio_lead_ms < 0 || p.audio_lead_ms > 10000 ||
-        p.first_pts - std::int64_t(p.audio_lead_ms) * 90 < SF_PTS_CLOCK) {
-        *error = QStringLiteral("bad first PTS or audio lead");
-        return false;
-    }
     SF_StreamHeader h;
     h.container = p.program_stream ? SF_CONTAINER_MPEGPS : SF_CONTAINER_MPEGTS;
     h.video_codec = SF_VIDEO_H264;
@@ -485,6 +468,33 @@ bool indexSegment(const QString& path, std::int64_t start_time, SegmentResult* r
 
 }  // namespace
 
+bool CheckParams(const SegmentParams& p, QString* error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    if (p.width < 64 || p.height < 64 || p.width % 2 || p.height % 2 || p.fps < 1 || p.fps > 120 ||
+        (p.frame_count <= 0 && p.duration_s < 1) || p.keyint < 1) {
+        *error = QStringLiteral("bad picture size, rate, duration or keyframe interval");
+        return false;
+    }
+    if (p.audio && p.program_stream) {
+        *error = QStringLiteral("AAC audio needs MPEG-TS; program streams are written without audio");
+        return false;
+    }
+    if (p.audio &&
+        (p.audio_rate_hz < 8000 || p.audio_rate_hz > 48000 || p.audio_channels < 1 || p.audio_channels > 2)) {
+        *error = QStringLiteral("bad sound rate or channel count");
+        return false;
+    }
+    if (p.first_pts < 0 || p.audio_lead_ms < 0 || p.audio_lead_ms > 10000 ||
+        p.first_pts - std::int64_t(p.audio_lead_ms) * 90 < SF_PTS_CLOCK) {
+        *error = QStringLiteral("bad first PTS or audio lead");
+        return false;
+    }
+    return true;
+}
+
 bool WriteSegment(const QString& path, const SegmentParams& params, SegmentResult* result, QString* error)
 {
     QString dummy;
@@ -493,6 +503,8 @@ bool WriteSegment(const QString& path, const SegmentParams& params, SegmentResul
     SegmentResult local;
     if (!result)
         result = &local;
+    if (!CheckParams(params, error))
+        return false;
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

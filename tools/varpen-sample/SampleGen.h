@@ -71,6 +71,9 @@ struct SegmentResult {
     int frames = 0;
 };
 
+// Whether the parameters can be encoded; false with `error` (may be null) saying why. WriteSegment
+// and EncodeSegment refuse what this refuses, before they write anything.
+bool CheckParams(const SegmentParams& params, QString* error);
 // Writes one segment file. False with `error` set on failure.
 bool WriteSegment(const QString& path, const SegmentParams& params, SegmentResult* result, QString* error);
 // The same into memory.

@@ -57,6 +57,8 @@ private slots:
     void initTestCase();
     void startAndEndMode_data();
     void startAndEndMode();
+    void programStreamKeyframes_data();
+    void programStreamKeyframes();
     void foreignHeaderCountsFromCallersStart();
     void untrustedFiles_data();
     void untrustedFiles();
@@ -83,6 +85,7 @@ void TestPacketLocator::initTestCase()
         {"longgop.mp4", 8, 60, 0, false, false},  // keyframes every 2.4 s, not on second boundaries
         {"bframes.mp4", 8, 25, 2, true, false},
         {"ps.mp4", 8, 25, 0, false, true},
+        {"ps-bframes.mp4", 8, 25, 2, false, true},
         {"big.mp4", 60, 25, 0, false, false},
     };
     for (const Set& s : sets) {
@@ -132,9 +135,15 @@ void TestPacketLocator::startAndEndMode()
         QCOMPARE(k.packets, std::int64_t(duration * 25));
     QVERIFY(k.keys.size() >= 2);
 
-    // Reference: the time each keyframe position shows, read from the picture itself.
+    // Reference: the time each keyframe position shows, read from the picture itself. In a
+    // program stream a demuxer starts at a pack header: each position is one.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
     std::vector<std::int64_t> keyTimes;
     for (const SF_PacketInfo& key : k.keys) {
+        if (ps)
+            QCOMPARE(bytes.mid(int(key.pos), 4), QByteArray("\x00\x00\x01\xba", 4));
         const SampleCode::Mark m = firstMarkFrom(path, key.pos, ps);
         QVERIFY2(m.valid, qPrintable(QStringLiteral("no picture decodes from keyframe at %1").arg(key.pos)));
         QCOMPARE(m.channel, 3);
@@ -175,6 +184,38 @@ void TestPacketLocator::startAndEndMode()
     QVERIFY(SF_LocatorClose(h));
     QVERIFY(!SF_LocatorClose(h));
     QCOMPARE(SF_LocatorFindPacket(h, kStart, SF_LOCATE_START), std::int64_t(-1));
+}
+
+// A program stream's keyframes, as the index of a recording lists them: each at the pack header a
+// demuxer starts from, each with the time of its own picture, also with B-frames (where the
+// keyframe's PES carries the time of an earlier picture, not its own).
+void TestPacketLocator::programStreamKeyframes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("program stream") << "ps.mp4";
+    QTest::newRow("program stream, b-frames") << "ps-bframes.mp4";
+}
+
+void TestPacketLocator::programStreamKeyframes()
+{
+    QFETCH(QString, name);
+    const QString path = segment(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), 0);
+    QVERIFY(h >= 0);
+    const Keys k = scan(h);
+    SF_LocatorClose(h);
+    QCOMPARE(k.keys.size(), std::size_t(8));  // one a second
+    for (const SF_PacketInfo& key : k.keys) {
+        const QByteArray where = QByteArray::number(qint64(key.pos));
+        QVERIFY2(bytes.mid(int(key.pos), 4) == QByteArray("\x00\x00\x01\xba", 4), where);
+        const SampleCode::Mark m = firstMarkFrom(path, key.pos, true);
+        QVERIFY2(m.valid, where);
+        QCOMPARE(m.time, key.time);
+        QCOMPARE(m.frame, 0);  // keyframes start their seconds
+    }
 }
 
 void TestPacketLocator::foreignHeaderCountsFromCallersStart()

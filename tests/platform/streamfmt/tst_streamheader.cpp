@@ -6,6 +6,53 @@
 
 #include "platform/streamfmt/streamfmt.h"
 
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+// A pack header, MPEG-1 (12 bytes) or MPEG-2 (14).
+QByteArray PackHeader(bool mpeg2)
+{
+    return mpeg2 ? Bytes({0, 0, 1, 0xba, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xc3, 0xf8})
+                 : Bytes({0, 0, 1, 0xba, 0x21, 0, 1, 0, 1, 0x80, 0, 1});
+}
+
+// The header of a video PES with a PTS before `payloadBytes` bytes.
+QByteArray PesHeader(bool mpeg2, int payloadBytes)
+{
+    const QByteArray stamps = mpeg2 ? Bytes({0x80, 0x80, 5, 0x21, 0, 1, 0, 1}) : Bytes({0x21, 0, 1, 0, 1});
+    const int length = int(stamps.size()) + payloadBytes;
+    return Bytes({0, 0, 1, 0xe0, length >> 8, length & 0xff}) + stamps;
+}
+
+// The same header with its timestamp made stuffing.
+QByteArray PesHeaderWithoutStamps(bool mpeg2, int payloadBytes)
+{
+    const QByteArray stamps =
+        mpeg2 ? Bytes({0x80, 0, 5, 0xff, 0xff, 0xff, 0xff, 0xff}) : Bytes({0xff, 0xff, 0xff, 0xff, 0x0f});
+    const int length = int(stamps.size()) + payloadBytes;
+    return Bytes({0, 0, 1, 0xe0, length >> 8, length & 0xff}) + stamps;
+}
+
+QByteArray Pes(bool mpeg2, const QByteArray& payload)
+{
+    return PesHeader(mpeg2, int(payload.size())) + payload;
+}
+
+// H.264: the end of a picture cut off (no start code), a P picture and a keyframe (SPS, PPS, IDR).
+const QByteArray kTail = Bytes({0x9a, 0x51, 0x07, 0x33});
+const QByteArray kPicture = Bytes({0, 0, 1, 0x41, 0x9a, 0x22, 0x10, 0x04});
+const QByteArray kKeyframe =
+    Bytes({0, 0, 0, 1, 0x67, 0x42, 0xc0, 0x0d, 0, 0, 1, 0x68, 0xce, 0, 0, 1, 0x65, 0x88, 0x84});
+
+}  // namespace
+
 class TestStreamHeader : public QObject {
     Q_OBJECT
 private slots:
@@ -24,6 +71,8 @@ private slots:
     void streamOffset();
     void ptsDistance_data();
     void ptsDistance();
+    void programStreamCuts_data();
+    void programStreamCuts();
 };
 
 static SF_StreamHeader sampleHeader()
@@ -272,6 +321,92 @@ void TestStreamHeader::ptsDistance()
     QFETCH(qint64, b);
     QFETCH(qint64, distance);
     QCOMPARE(qint64(SF_PtsDistance(a, b)), distance);
+}
+
+// A cut that starts at a keyframe's pack clears what comes before the keyframe in the pack's video
+// data (and the timestamp of the PES, a cleared picture's); one that ends before it keeps the
+// pictures before it in that pack and clears the keyframe. A keyframe that starts its pack is
+// cut from pack to pack, unchanged.
+void TestStreamHeader::programStreamCuts_data()
+{
+    QTest::addColumn<bool>("mpeg2");
+    QTest::addColumn<int>("layout");
+    for (const bool mpeg2 : {false, true}) {
+        const char* kind = mpeg2 ? "MPEG-2" : "MPEG-1";
+        QTest::addRow("%s, keyframe starts the pack", kind) << mpeg2 << 0;
+        QTest::addRow("%s, keyframe behind other pictures in its PES", kind) << mpeg2 << 1;
+        QTest::addRow("%s, keyframe in the pack's second PES", kind) << mpeg2 << 2;
+        QTest::addRow("%s, no keyframe in the pack", kind) << mpeg2 << 3;
+    }
+}
+
+void TestStreamHeader::programStreamCuts()
+{
+    QFETCH(bool, mpeg2);
+    QFETCH(int, layout);
+    const std::int64_t pos = 1000;  // where the pack lies in its file
+    const QByteArray pack = PackHeader(mpeg2);
+    QByteArray data, start, end;  // the pack; the cut from it on; the cut up to the keyframe
+    std::int64_t endAt = pos;
+    switch (layout) {
+    case 0:
+        data = pack + Pes(mpeg2, kKeyframe + kPicture);
+        start = data;
+        break;
+    case 1: {
+        const QByteArray before = kTail + kPicture;
+        data = pack + Pes(mpeg2, before + kKeyframe);
+        start = pack + PesHeaderWithoutStamps(mpeg2, int(before.size() + kKeyframe.size())) +
+                QByteArray(before.size(), 0) + kKeyframe;
+        end = pack + PesHeader(mpeg2, int(before.size() + kKeyframe.size())) + before + QByteArray(kKeyframe.size(), 0);
+        endAt = pos + data.size();
+        break;
+    }
+    case 2: {
+        const QByteArray first = Pes(mpeg2, kTail + kPicture);
+        data = pack + first + Pes(mpeg2, kKeyframe);
+        start = pack + PesHeaderWithoutStamps(mpeg2, int(kTail.size() + kPicture.size())) +
+                QByteArray(kTail.size() + kPicture.size(), 0) + Pes(mpeg2, kKeyframe);
+        end = pack + first + PesHeader(mpeg2, int(kKeyframe.size())) + QByteArray(kKeyframe.size(), 0);
+        endAt = pos + data.size();
+        break;
+    }
+    default:
+        data = pack + Pes(mpeg2, kTail + kPicture);
+        start = data;
+        break;
+    }
+    QByteArray padded = data + Pes(mpeg2, kPicture);  // the next pack's bytes follow
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(padded.constData());
+
+    std::vector<SF_ByteEdit> edits;
+    QVERIFY(SF_PsCutStart(bytes, std::size_t(padded.size()), pos, SF_VIDEO_H264, &edits));
+    QByteArray cut = data;
+    SF_ApplyEdits(edits, pos, reinterpret_cast<std::uint8_t*>(cut.data()), std::size_t(cut.size()));
+    QCOMPARE(cut.toHex(' '), start.toHex(' '));
+
+    edits.clear();
+    QCOMPARE(SF_PsCutEnd(bytes, std::size_t(padded.size()), pos, SF_VIDEO_H264, &edits), endAt);
+    if (endAt > pos) {
+        cut = data;
+        // Applied block by block, as a stream delivers them.
+        for (int at = 0; at < cut.size(); at += 7)
+            SF_ApplyEdits(edits, pos + at, reinterpret_cast<std::uint8_t*>(cut.data()) + at,
+                          std::size_t(std::min<int>(7, int(cut.size()) - at)));
+        QCOMPARE(cut.toHex(' '), end.toHex(' '));
+    } else {
+        QVERIFY(edits.empty());
+    }
+
+    // The pack holds its PES right behind its header, nowhere else; bytes that are no pack hold
+    // nothing and are cut as they are.
+    QVERIFY(SF_PsPackHolds(bytes, std::size_t(padded.size()), std::size_t(pack.size())));
+    QVERIFY(!SF_PsPackHolds(bytes, std::size_t(padded.size()), std::size_t(pack.size()) + 1));
+    const auto* pes = bytes + pack.size();
+    edits.clear();
+    QVERIFY(!SF_PsCutStart(pes, std::size_t(padded.size() - pack.size()), pos, SF_VIDEO_H264, &edits));
+    QCOMPARE(SF_PsCutEnd(pes, std::size_t(padded.size() - pack.size()), pos, SF_VIDEO_H264, &edits), std::int64_t(-1));
+    QVERIFY(edits.empty());
 }
 
 QTEST_GUILESS_MAIN(TestStreamHeader)

@@ -1,12 +1,15 @@
 // The download dialog on real recordings (the tiny sample set: three 4-s recordings of one
 // channel, 2 s apart) and its own real downloader: the table, the sizes, jobs by file and by time
-// chained to the end with their statuses and progress, the period checks, low and unknown free
-// space, a start that fails, a write that fails, the disk filling up, the busy state and a stop.
+// chained to the end with their statuses and progress, the period checks, periods typed with
+// nothing to download, low and unknown free space, a start that fails, a write that fails, the
+// disk filling up, the busy state and a stop.
 
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QProgressBar>
 
@@ -118,6 +121,19 @@ class TestDownloadDialog : public QObject {
         d.PeriodEnd(k)->setDateTime(QDateTime::fromSecsSinceEpoch(end));
     }
     static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // Types `t` into a date-time editor as an operator does: a click into its text, Home, then
+    // the whole date and time with its separators.
+    static void TypeDateTime(CDateTimeEdit* editor, const QDateTime& t)
+    {
+        auto* line = editor->findChild<QLineEdit*>();
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(line->width() / 2, line->height() / 2));
+        QTest::keyClick(editor, Qt::Key_Home);
+        for (const QChar c : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) {
+            QTest::keyClick(editor, c.toLatin1());
+            if (!c.isDigit())
+                QTest::qWait(20);
+        }
+    }
 
     // Builds an engine over a copy of the tiny set, with its recordings then removed.
     std::unique_ptr<CPlayBackInteraction> EngineOverLostRecordings()
@@ -275,7 +291,6 @@ private slots:
         });
         Tick(*d, 1);
         SetPeriod(*d, 0, m_s0 + 12, m_s0 + 14);
-        SetPeriod(*d, 1, m_s0 + 100, m_s0 + 200);  // no recording: unticked on the way
         SetPeriod(*d, 2, m_s0 + 1, m_s0 + 3);
         Click(d->Form().m_pDownloadBtn);
         QTRY_VERIFY_WITH_TIMEOUT(!d->IsJobRunning() && !d->PeriodBox(2)->isChecked(), kJob_ms);
@@ -317,6 +332,63 @@ private slots:
         QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{notice});
         QVERIFY(!d->IsJobRunning());
         QVERIFY(d->Form().m_pDownloadBtn->isEnabled());
+    }
+
+    // The operator ticks a period, types its begin and end into the editors (a click into the
+    // text, Home, the whole date and time) and clicks "DownLoad". A period that holds nothing to
+    // download, in another year or in a gap between two recordings, says so once, the same way;
+    // nothing starts and the period stays ticked. One that holds recordings downloads them.
+    void typedPeriods_data()
+    {
+        QTest::addColumn<qint64>("begin");  // seconds after the first recording's start
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<bool>("nothing");
+        const qint64 year = 365 * 86400;
+        QTest::newRow("a year before the recordings") << -year + 1 << -year + 3 << true;
+        QTest::newRow("a year after the recordings") << year + 1 << year + 3 << true;
+        QTest::newRow("from a recording's end into the gap") << qint64(4) << qint64(5) << true;
+        QTest::newRow("from the gap to the next one's start") << qint64(5) << qint64(6) << true;
+        QTest::newRow("inside a recording") << qint64(1) << qint64(3) << false;
+        QTest::newRow("from the gap into the next recording") << qint64(5) << qint64(8) << false;
+    }
+    void typedPeriods()
+    {
+        QFETCH(qint64, begin);
+        QFETCH(qint64, end);
+        QFETCH(bool, nothing);
+        Prompts prompts;
+        auto d = MakeDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QTabBar* tabs = d->Form().m_pDownloadTabWidget->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        QCOMPARE(d->Form().m_pDownloadTabWidget->currentIndex(), 1);
+        const int k = 1;
+        Click(d->PeriodBox(k));
+        QVERIFY(d->PeriodBox(k)->isChecked());
+        TypeDateTime(d->PeriodBegin(k), QDateTime::fromSecsSinceEpoch(m_s0 + begin));
+        TypeDateTime(d->PeriodEnd(k), QDateTime::fromSecsSinceEpoch(m_s0 + end));
+        QCOMPARE(d->PeriodBegin(k)->dateTime().toSecsSinceEpoch(), m_s0 + begin);
+        QCOMPARE(d->PeriodEnd(k)->dateTime().toSecsSinceEpoch(), m_s0 + end);
+        Click(d->Form().m_pDownloadBtn);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->IsJobRunning(), kJob_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Downloader().IsRunning(), kJob_ms);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(prompts.Texts(CPrompt::Warn).isEmpty());
+        QVERIFY(d->Form().m_pDownloadBtn->isEnabled());
+        if (nothing) {
+            QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{"The segment 2 No video found!"});
+            QVERIFY(d->PeriodBox(k)->isChecked());
+            QCOMPARE(d->PeriodBar(k)->value(), 0);
+            QVERIFY(AllFiles(m_out).isEmpty());
+        } else {
+            QVERIFY(!d->PeriodBox(k)->isChecked());
+            QCOMPARE(d->PeriodBar(k)->value(), 100);
+            const QStringList outputs = OutputFiles(m_out);
+            QCOMPARE(outputs.size(), 1);
+            QCOMPARE(prompts.Texts(CPrompt::Notice).size(), 1);
+            QCOMPARE(QFileInfo(prompts.Texts(CPrompt::Notice).first()).canonicalFilePath(),
+                     QFileInfo(outputs.first()).canonicalFilePath());
+        }
     }
 
     void uncheckedPeriodsAreNotChecked()

@@ -18,9 +18,10 @@ using namespace CalendarFixture;
 namespace {
 
 // Keys as the window system hands them over: a press and a release for each key, given to the
-// window and delivered to whichever widget holds the focus. "<Left>", "<Right>" and "<Tab>" name
-// keys without text; every other character is the key that types it, ":" with Shift as on most
-// keyboards. A short pause follows each separator, as a person makes between the parts of a date.
+// window and delivered to whichever widget holds the focus. "<Left>", "<Right>", "<Home>",
+// "<Tab>" and "<CtrlA>" (select all) name keys; every other character is the key that types it,
+// ":" with Shift as on most keyboards. A short pause follows each separator, as a person makes
+// between the parts of a date.
 void TypeIntoWindow(QWindow* window, const QString& keys)
 {
     for (int i = 0; i < keys.size(); ++i) {
@@ -32,9 +33,16 @@ void TypeIntoWindow(QWindow* window, const QString& keys)
             i = end;
             key = name == QLatin1String("Left")    ? Qt::Key_Left
                   : name == QLatin1String("Right") ? Qt::Key_Right
+                  : name == QLatin1String("Home")  ? Qt::Key_Home
+                  : name == QLatin1String("CtrlA") ? Qt::Key_A
                                                    : Qt::Key_Tab;
             if (key == Qt::Key_Tab)
                 text = QStringLiteral("\t");
+            if (key == Qt::Key_A) {
+                QTest::sendKeyEvent(QTest::Press, window, key, QStringLiteral("\x01"), Qt::ControlModifier);
+                QTest::sendKeyEvent(QTest::Release, window, key, QStringLiteral("\x01"), Qt::ControlModifier);
+                continue;
+            }
         } else {
             const QChar c = keys.at(i);
             text = QString(c);
@@ -299,6 +307,15 @@ void TestDateTimeEdit::typedLikeAnOperator_data()
     QTest::newRow("day clicked, left to the month") << 2 << "<Left>03" << QDateTime(QDate(2024, 3, 14), QTime(8, 30));
     QTest::newRow("month clicked, right to the day") << 1 << "<Right>20" << QDateTime(QDate(2024, 5, 20), QTime(8, 30));
     QTest::newRow("left from the year to the seconds") << 0 << "<Left>07" << QDateTime(day, QTime(8, 30, 7));
+    // From the start of the field, or over all of it selected, the typed date replaces the whole.
+    QTest::newRow("home, written out") << 3 << "<Home>2023-06-11 09:15:00"
+                                       << QDateTime(QDate(2023, 6, 11), QTime(9, 15));
+    QTest::newRow("home, the year only") << 5 << "<Home>2019" << QDateTime(QDate(2019, 5, 14), QTime(8, 30));
+    QTest::newRow("home, digits only") << 1 << "<Home>20230611091500" << QDateTime(QDate(2023, 6, 11), QTime(9, 15));
+    QTest::newRow("select all, written out")
+        << 2 << "<CtrlA>2023-06-11 09:15:00" << QDateTime(QDate(2023, 6, 11), QTime(9, 15));
+    QTest::newRow("select all, digits only")
+        << 4 << "<CtrlA>20230611091500" << QDateTime(QDate(2023, 6, 11), QTime(9, 15));
 }
 
 // An operator clicks into a part of the field (or tabs into it), types at a person's pace and
