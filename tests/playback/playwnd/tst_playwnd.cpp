@@ -17,6 +17,7 @@
 #include "engine/PlayBackInteraction.h"
 #include "playback/PlayWndBottom.h"
 #include "playback/PlaybackWnd.h"
+#include "platform/streamfmt/streamfmt.h"
 #include "platform/system/system.h"
 #include "platform/vrend/VideoSurface.h"
 #include "platform/rtk/rtk.h"
@@ -35,6 +36,8 @@
 namespace {
 
 std::atomic<quint64> g_free_bytes{quint64(100) << 30};
+// The time of the first picture of the samples with another recorder's header: 40 s.
+constexpr qint64 kOtherFirstPts = 40 * 90000;
 
 bool FakeFreeSpace(const char*, uint64_t* freeBytes, uint64_t* totalBytes)
 {
@@ -106,8 +109,17 @@ class TestPlayWnd : public QObject {
         QStringList args = {QStringLiteral("--channels"), QStringLiteral("1"),     QStringLiteral("--days"),
                             QStringLiteral("1"),          QStringLiteral("--gap"), QStringLiteral("0")};
         // Camera-like pictures at 7 Mbit/s, and at 25 Mbit/s so that a clip passes a package
-        // of 32 MiB in a few seconds; two short files at a low rate.
-        if (name == QLatin1String("high") || name == QLatin1String("dense"))
+        // of 32 MiB in a few seconds; two short files at a low rate; program streams of one file
+        // (ps), with B-frames (-b), with another recorder's header and its times (-other).
+        if (name.startsWith(QLatin1String("ps"))) {
+            args << QStringLiteral("--segments-per-day") << QStringLiteral("1") << QStringLiteral("--segment-length")
+                 << QStringLiteral("12") << QStringLiteral("--program-stream");
+            if (name.contains(QLatin1String("-b")))
+                args << QStringLiteral("--bframes") << QStringLiteral("2");
+            if (name.contains(QLatin1String("-other")))
+                args << QStringLiteral("--header") << QStringLiteral("other") << QStringLiteral("--first-pts")
+                     << QString::number(kOtherFirstPts);
+        } else if (name == QLatin1String("high") || name == QLatin1String("dense"))
             args << QStringLiteral("--segments-per-day") << QStringLiteral("1") << QStringLiteral("--segment-length")
                  << QString::fromLatin1(name == QLatin1String("high") ? "12" : "16") << QStringLiteral("--camera")
                  << QStringLiteral("--bitrate") << QString::fromLatin1(name == QLatin1String("high") ? "7000" : "25000")
@@ -184,6 +196,32 @@ class TestPlayWnd : public QObject {
         r.report = SampleGen::DecodePictures(
             path, 40, [&](const QImage& img) { r.codes << playtest::FrameCode(img, m_sample.fps); });
         return r;
+    }
+    // The time each picture of a clip of `s` (its first file) carries is the time it is shown at:
+    // the stream's own time for the picture, from our header's origin or the other recorder's
+    // first time on, a frame of 3600 ticks at a time.
+    static QString WrongTimes(const ReadBack& clip, const playtest::SampleFolder& s)
+    {
+        SF_StreamHeader header;
+        const bool ours =
+            SF_ParseHeader(reinterpret_cast<const std::uint8_t*>(clip.header.constData()), clip.header.size(), &header);
+        const qint64 first = ours ? header.pts_origin : kOtherFirstPts;
+        const qint64 start = ours ? header.start_time : s.files[0].start;
+        QStringList wrong;
+        if (clip.report.picture_pts.size() != std::size_t(clip.codes.size()) || clip.codes.isEmpty())
+            wrong << QStringLiteral("%1 times for %2 pictures")
+                         .arg(clip.report.picture_pts.size())
+                         .arg(clip.codes.size());
+        for (int i = 0; i < clip.codes.size() && std::size_t(i) < clip.report.picture_pts.size(); ++i) {
+            const qint64 want = first + (clip.codes[i] - start * s.fps) * (90000 / s.fps);
+            const qint64 got = clip.report.picture_pts[std::size_t(i)];
+            if (got != want)
+                wrong << QStringLiteral("picture %1 at %2 s, not %3 s")
+                             .arg(clip.codes[i] - start * s.fps)
+                             .arg(double(got) / 90000, 0, 'f', 6)
+                             .arg(double(want) / 90000, 0, 'f', 6);
+        }
+        return wrong.join(QStringLiteral("; "));
     }
     static bool Consecutive(const QList<qint64>& codes)
     {
@@ -689,6 +727,60 @@ private slots:
         QCOMPARE(clip.codes.first(), shownAtStart / s.fps * s.fps);  // a keyframe every second
         QCOMPARE(clip.codes.last(), shownAtStop);
         QVERIFY(Consecutive(clip.codes));
+    }
+
+    // Every picture of a clip carries the time it is shown at, the first (a keyframe) and the
+    // last too: in program streams only the first picture that starts in each of their packets
+    // has a time of its own. A click on the time line inside the file (a keyframe second: its
+    // keyframe has no time of its own in a program stream), the clip pressed at once or later
+    // inside a group, with our header and another recorder's, with and without B-frames.
+    void clipPicturesKeepTheirTimes_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<int>("after");  // pictures shown before the first press
+        for (const char* sample : {"low", "ps", "ps-b", "ps-other", "ps-other-b"}) {
+            QTest::addRow("%s, at once", sample) << sample << 0;
+            QTest::addRow("%s, later", sample) << sample << 37;
+        }
+    }
+    void clipPicturesKeepTheirTimes()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, after);
+        const playtest::SampleFolder& s = ClipSample(sample);
+        QVERIFY(SetUpClip(s, PictureSize(QStringLiteral("low")), QStringLiteral("1")));
+        CPromptScript prompts;
+        const time_t clicked = s.files[0].start + 4;
+        QVERIFY(m_engine->StartPlayback(m_wnd->GetPlayWndId(), clicked));
+        m_wnd->OnPlaybackRemoteEvent(PlayWndEvent::PlayStarted);
+        QVERIFY(FirstPictureShown());
+        QCOMPARE(Shown(), qint64(clicked) * s.fps);
+        const qint64 shownAtStart = AdvanceTo(qint64(clicked) * s.fps + after);
+        m_wnd->RecordButton()->click();
+        QVERIFY(OutputDone());
+        const qint64 shownAtStop = AdvanceTo(shownAtStart + 3 * s.fps);
+        m_wnd->RecordButton()->click();
+        QVERIFY(OutputDone());
+
+        const QStringList paths = ClipPaths();
+        QCOMPARE(paths.size(), 1);
+        const ReadBack clip = Read(paths.first());
+        // The file's header; ours tells the clip's container (MPEG-TS).
+        QByteArray header = FileHeader(s, 0);
+        if (!sample.contains(QLatin1String("-other")))
+            header[8] = char(SF_CONTAINER_MPEGTS);
+        QCOMPARE(clip.header, header);
+        QCOMPARE(clip.report.errors, 0);
+        QCOMPARE(clip.report.pictures, clip.report.packets);
+        QCOMPARE(clip.codes.first(), shownAtStart / s.fps * s.fps);
+        if (sample.endsWith(QLatin1String("-b")))  // up to the reference picture the last one shown needs
+            QVERIFY2(clip.codes.last() >= shownAtStop && clip.codes.last() <= shownAtStop + 2,
+                     qPrintable(QString::number(clip.codes.last() - shownAtStop)));
+        else
+            QCOMPARE(clip.codes.last(), shownAtStop);
+        QVERIFY(Consecutive(clip.codes));
+        const QString wrong = WrongTimes(clip, s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // A clip larger than the package size goes on in the next package at a keyframe, after the
