@@ -23,6 +23,7 @@
 #include "platform/rtk/rtk.h"
 #include "platform/vrend/vrend_test.h"
 #include "tests/engine/playback/PlaySamples.h"
+#include "tests/support/ChildRun.h"
 #include "tools/varpen-sample/SampleGen.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/PromptHook.h"
@@ -920,6 +921,70 @@ private slots:
         QTRY_VERIFY(!m_wnd->IsPollRunning());
         QTest::qWait(900);
         QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("The video has reach the end.")});
+        QCOMPARE(m_wnd->TimeLabel()->text(), QStringLiteral("0000-00-00 00:00:00"));
+    }
+
+    // A recording that gives no picture at all (a file that holds nothing but its header, a
+    // disk image whose files' data reads as zeros) is no video got from the disk, as data that
+    // cannot be read is: said once, and the window stops; never "reach the end". In a list of
+    // files it is the file that gives none, also after one that played.
+    void noPictureIsNoVideoFromDisk_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::newRow("a file of its header only") << "header only";
+        QTest::newRow("an image whose data reads as zeros") << "zeroed data";
+        QTest::newRow("a file of its header only after one that played") << "header only second";
+    }
+    void noPictureIsNoVideoFromDisk()
+    {
+        QFETCH(QString, recording);
+        const QString dir = m_dir.filePath(QStringLiteral("nopicture-") + QString(recording).replace(' ', '-'));
+        const QStringList common = {QStringLiteral("--channels"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--days"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--segments-per-day"),
+                                    QStringLiteral("2"),
+                                    QStringLiteral("--segment-length"),
+                                    QStringLiteral("4")};
+        time_t playFrom = 0;  // the play button: the first file from its beginning
+        if (recording == QLatin1String("zeroed data")) {
+            const QString image = dir + QStringLiteral(".img");
+            QVERIFY(RunChild(QString::fromLocal8Bit(qgetenv("VARPEN_BUILD_DIR")) + QStringLiteral("/bin/varpen-sample"),
+                             QStringList{QStringLiteral("disk"), image, QStringLiteral("--broken"),
+                                         QStringLiteral("zeroed-data")} +
+                                 common,
+                             120000)
+                        .Ok());
+            m_engine->SetChannel(Varpen::CChannel(0, QString()));
+            m_engine->SetUseIndex(false);
+            Varpen::SingleFileList found;
+            const QDateTime day(QDate(2024, 1, 30), QTime(0, 0));
+            QVERIFY(m_engine->SearchFiles(found, image.toLocal8Bit().toStdString(), day.toSecsSinceEpoch(),
+                                          day.addDays(1).toSecsSinceEpoch() - 1, 0));
+            QCOMPARE(found.size(), std::size_t(2));
+        } else {
+            const playtest::SampleFolder s =
+                playtest::MakeSample(dir, common + QStringList{QStringLiteral("--gap"), QStringLiteral("0")});
+            QVERIFY(s.ok);
+            const bool second = recording.endsWith(QLatin1String("second"));
+            QVERIFY(QFile::resize(s.dir + QLatin1Char('/') + s.files[second ? 1 : 0].path, 40));
+            QVERIFY(playtest::SearchSample(*m_engine, s));
+            if (second)
+                playFrom = s.files[0].end - 1;  // the last second of the first file
+        }
+        CPromptScript prompts;
+        if (playFrom == 0) {
+            QVERIFY(m_wnd->OnPlay());
+        } else {
+            QVERIFY(m_engine->StartPlayback(m_wnd->GetPlayWndId(), playFrom));
+            m_wnd->OnPlaybackRemoteEvent(PlayWndEvent::PlayStarted);
+            QVERIFY(FirstPictureShown());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying(), 15000);
+        QTRY_VERIFY(!m_wnd->IsPollRunning());
+        QTest::qWait(900);
+        QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("Cannot get video from disk.")});
         QCOMPARE(m_wnd->TimeLabel()->text(), QStringLiteral("0000-00-00 00:00:00"));
     }
 
