@@ -272,7 +272,7 @@ private slots:
         QTest::addRow("parameter sets only once") << "paramsOnce" << 0 << 60 << 10 << 0 << 0;
         QTest::addRow("with sound") << "audio" << 0 << 37 << 30 << 0 << 0;
         QTest::addRow("B-frames") << "bframes" << 0 << 37 << 30 << 0 << 0;
-        QTest::addRow("B-frames, fed from a keyframe, at once") << "bframes" << 0 << 51 << 20 << 0 << 50;
+        QTest::addRow("B-frames, fed from a keyframe, at once") << "bframes" << 0 << 50 << 20 << 0 << 50;
         // Program streams: a clip begun right after a start at a keyframe inside the file, and
         // one begun later.
         for (const char* stream : {"ps", "psB", "psOther", "psOtherB"}) {
