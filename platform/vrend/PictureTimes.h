@@ -28,7 +28,7 @@ public:
     static constexpr std::int64_t kNone = INT64_MIN;
     // Untimed pictures kept waiting for a time, at most.
     static constexpr std::size_t kMaxWaiting = 64;
-    static constexpr std::size_t kMaxWaitingBytes = std::size_t(32) << 20;
+    static constexpr std::size_t kMaxWaitingBytes = std::size_t(16) << 20;
     // Two timed pictures further apart than this many frames for each picture between them are a
     // jump in the stream's times, not pictures left out: the ones between go on from the first.
     static constexpr std::int64_t kMaxSpreadFrames = 8;
