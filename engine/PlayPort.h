@@ -83,6 +83,9 @@ public:
     time_t GetAbsTime();
     // The same frame's time in milliseconds since 1970; -1 when not open or none shown.
     std::int64_t GetAbsTimeMs();
+    // A picture of the open stream has been shown. (Every stream the engine opens is timed: by our
+    // header, or by the time origin a file of another recorder is given.)
+    bool HasShownPicture() { return GetAbsTimeMs() != -1; }
     // Decoded pictures waiting to be shown (VREND_DECODER_WAITING: as many as the decoder goes).
     std::uint32_t GetFramesAhead();
     unsigned int GetPlayedTime();

@@ -741,6 +741,14 @@ bool CStreamPlayer::RunOnce()
         }
     }
     if (pos == CStreamSource::kPosDelivered && m_port.GetSourceBufferRemain() == 0) {
+        // A file that played out without a picture shown (nothing but its header, data that
+        // decodes to nothing) gave no video, as one that cannot be read: the list does not go
+        // on as if it had played.
+        if (!m_port.HasShownPicture()) {
+            qCWarning(lcEngine) << "--qarn-- StreamPlayer: no picture of the file could be shown";
+            Halt(false, kPlayErrorNoFile);
+            return false;
+        }
         const int next = GetState().index + 1;
         if (next >= static_cast<int>(m_files.size())) {
             Halt(true, kPlayErrorNone);

@@ -3,7 +3,8 @@
 // window. It locates the file that holds a requested time, opens it through its stream source,
 // seeks, waits for the stream header and lets its player port decode what the source delivers.
 // When a file is delivered and played out it opens the next one; after the last it stops and
-// raises its end flag. Nobody is signalled: the owner polls the end flag and the error code.
+// raises its end flag. A file played out without a picture shown stops it with error 1, as one
+// that cannot be read. Nobody is signalled: the owner polls the end flag and the error code.
 //
 // Threads: the owner (GUI) calls the controls; the player's own worker runs a pass every 40 ms;
 // the stream source's delivery thread hands stream data to the port.
@@ -51,7 +52,8 @@ namespace Varpen {
 // Error codes of a player.
 enum PlayError : int {
     kPlayErrorNone = 0,
-    kPlayErrorNoFile = 1,        // no file holds the time, or a file could not be opened or positioned
+    kPlayErrorNoFile = 1,        // no file holds the time, a file could not be opened or positioned,
+                                 // or it gave no picture
     kPlayErrorStreamFailed = 2,  // the stream failed while playing
 };
 

@@ -264,6 +264,7 @@ private:
     void ClipTrimLocked();
     void ClipTryStartLocked();
     bool ClipDueLocked() const;
+    std::int64_t ClipPlaceLocked(std::size_t index) const;
     std::vector<ClipPacket> ClipTakeLocked(bool last);
     std::int64_t ClipTimeMsLocked(std::int64_t pts) const;
     void ClipMain();

@@ -43,6 +43,41 @@ constexpr int kClipIoBytes = 188 * 64;
 // A sound stream the demuxer has not fully described still needs a rate for the muxer; MPEG-TS
 // sound carries its own in every frame.
 constexpr int kPlaceholderSampleRate = 48000;
+// A picture the decoder has not timed has not been shown; one it skipped (at speed) never will
+// be: it is taken for skipped once the pictures shown are this many frames past its decode time,
+// further than any reordering moves a picture.
+constexpr std::int64_t kSkippedAfterFrames = 16;
+
+// A stream read from the middle of a program stream may hand its first picture over behind the
+// tail of the picture before; the muxer takes an H.264 or HEVC picture only from its first start
+// code on. False when the packet holds none.
+bool SkipToStartCode(AVCodecID codec, AVPacket* pkt)
+{
+    if ((codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) || pkt->size < 3)
+        return true;
+    const std::uint8_t* d = pkt->data;
+    const int n = pkt->size;
+    int at = 0;
+    while (at + 3 <= n && !(d[at] == 0 && d[at + 1] == 0 && d[at + 2] == 1))
+        ++at;
+    if (at + 3 > n)
+        return false;
+    if (at > 0 && d[at - 1] == 0)
+        --at;  // a four-byte start code
+    pkt->data += at;
+    pkt->size -= at;
+    return true;
+}
+
+// The packet's picture has been shown (`high`: the latest picture shown), or never will be.
+bool Due(const ClipPacket& p, std::int64_t high, std::int64_t frame_ticks)
+{
+    if (p.pts != AV_NOPTS_VALUE)
+        return p.pts <= high;
+    if (!p.video || p.dts == AV_NOPTS_VALUE)
+        return true;  // nothing to wait for: sound without a time, a stream without times
+    return SatAdd(p.dts, SatMul(kSkippedAfterFrames, frame_ticks)) <= high;
+}
 
 // One run of MPEG-TS at a time, gathered a group of pictures at a time and handed to the callback.
 class ClipMuxer {
@@ -163,6 +198,8 @@ private:
         if (index < 0)
             return;
         const AVRational in_tb = p.video ? run_->video_tb : run_->audio_tb;
+        if (p.video && !SkipToStartCode(run_->video_par->codec_id, p.pkt.get()))
+            return;  // no picture in it
         if (p.video && p.key && p.params && !p.params->empty()) {
             // A keyframe without the stream's parameter sets gets the last ones before it.
             PacketPtr joined(av_packet_alloc());
@@ -176,16 +213,27 @@ private:
         AVPacket* pkt = p.pkt.get();
         pkt->stream_index = index;
         pkt->pos = -1;
-        // A packet without times gets the one the record estimated (the picture before and one frame
-        // on, along the demux order), so no picture is lost for want of a time.
-        if (pkt->dts == AV_NOPTS_VALUE)
-            pkt->dts = pkt->pts;
-        if (pkt->dts == AV_NOPTS_VALUE && p.pts != AV_NOPTS_VALUE)
-            pkt->dts = av_rescale_q(p.pts, AVRational{1, kPtsHz}, in_tb);
-        av_packet_rescale_ts(pkt, in_tb, oc_->streams[index]->time_base);
-        // The muxer takes each stream's times only growing: a time that does not grow is moved on by
-        // a tick rather than the picture left out.
+        const AVRational out_tb = oc_->streams[index]->time_base;
         std::int64_t& last = last_dts_[p.video ? 0 : 1];
+        if (p.video) {
+            // The times the record has: each picture's own, or for one without, the time it is shown
+            // at and its place in the decoding order.
+            const AVRational line{1, kPtsHz};
+            pkt->dts = p.dts != AV_NOPTS_VALUE ? av_rescale_q(p.dts, line, out_tb) : AV_NOPTS_VALUE;
+            pkt->pts = p.pts != AV_NOPTS_VALUE ? av_rescale_q(p.pts, line, out_tb) : AV_NOPTS_VALUE;
+            if (pkt->dts == AV_NOPTS_VALUE && last != AV_NOPTS_VALUE)
+                pkt->dts = last + std::max<std::int64_t>(1, av_rescale_q(run_->frame_ticks, line, out_tb));
+            if (pkt->dts == AV_NOPTS_VALUE)
+                pkt->dts = pkt->pts;
+        } else {
+            if (pkt->dts == AV_NOPTS_VALUE)
+                pkt->dts = pkt->pts;
+            if (pkt->dts == AV_NOPTS_VALUE && p.pts != AV_NOPTS_VALUE)
+                pkt->dts = av_rescale_q(p.pts, AVRational{1, kPtsHz}, in_tb);
+            av_packet_rescale_ts(pkt, in_tb, out_tb);
+        }
+        // The muxer takes each stream's times only growing: in a stream whose own times go back, a
+        // time that does not grow is moved on by a tick rather than the picture left out.
         if (pkt->dts == AV_NOPTS_VALUE || (last != AV_NOPTS_VALUE && pkt->dts <= last)) {
             if (last == AV_NOPTS_VALUE)
                 return;
@@ -329,24 +377,44 @@ std::int64_t Port::RecordForClip(const AVStream* st, const AVPacket* pkt, bool v
     }
     // On the port's time line, as Unwrap gives it, without fixing the time origin: the decoder
     // fixes that on the first picture.
-    std::int64_t pts = AV_NOPTS_VALUE;
-    if (pkt->pts != AV_NOPTS_VALUE) {
-        pts = av_rescale_q(pkt->pts, st->time_base, AVRational{1, kPtsHz});
-        if (timed_ && origin_known_)
-            pts = SatAdd(header_.pts_origin, SF_PtsDistance(header_.pts_origin, pts));
-    }
+    auto on_line = [&](std::int64_t t) {
+        t = av_rescale_q(t, st->time_base, AVRational{1, kPtsHz});
+        return timed_ && origin_known_ ? SatAdd(header_.pts_origin, SF_PtsDistance(header_.pts_origin, t)) : t;
+    };
+    const std::int64_t pts = pkt->pts != AV_NOPTS_VALUE ? on_line(pkt->pts) : AV_NOPTS_VALUE;
     const bool timed = pts != AV_NOPTS_VALUE;
+    // A picture without a time of its own is shown at the time the decoder gives it; it is decoded
+    // a frame after the picture before it, and the stream's first such pictures a frame apart
+    // before the first that has a time.
+    std::int64_t dts = AV_NOPTS_VALUE;
     if (video) {
-        if (!timed && c.last_video_pts != AV_NOPTS_VALUE)
-            pts = SatAdd(c.last_video_pts, frame_ticks_);
-        if (pts != AV_NOPTS_VALUE)
-            c.last_video_pts = pts;
+        const std::int64_t frame = frame_ticks_;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            dts = on_line(pkt->dts);
+        else if (timed)
+            dts = pts;
+        else if (c.last_video_dts != AV_NOPTS_VALUE)
+            dts = SatAdd(c.last_video_dts, frame);
+        if (dts != AV_NOPTS_VALUE && c.last_video_dts == AV_NOPTS_VALUE) {
+            std::int64_t back = dts;
+            for (auto it = c.record.rbegin(); it != c.record.rend(); ++it) {
+                if (!it->video)
+                    continue;
+                if (it->dts != AV_NOPTS_VALUE)
+                    break;
+                back = SatSub(back, frame);
+                it->dts = back;
+            }
+        }
+        if (dts != AV_NOPTS_VALUE)
+            c.last_video_dts = dts;
     }
     ClipPacket p;
     p.pkt = std::move(ref);
     p.seq = c.next_seq++;
     const std::int64_t seq = p.seq;
     p.pts = pts;
+    p.dts = dts;
     p.timed = timed;
     p.video = video;
     p.key = key;
@@ -442,10 +510,12 @@ void Port::ClipTryStartLocked()
     for (const ClipPacket& p : c.record) {
         if (p.seq < c.take || !p.video || !p.key)
             continue;
-        if (chosen && p.pts != AV_NOPTS_VALUE && p.pts > c.high)
+        // A keyframe the decoder has not timed yet has not been shown either.
+        const bool later = p.pts == AV_NOPTS_VALUE || p.pts > c.high;
+        if (chosen && later)
             break;
         chosen = &p;
-        if (p.pts != AV_NOPTS_VALUE && p.pts > c.high)
+        if (later)
             break;
     }
     if (!chosen)
@@ -459,6 +529,7 @@ void Port::ClipTryStartLocked()
     c.take = chosen->seq;
     c.started = true;
     auto run = std::make_shared<ClipRun>();
+    run->frame_ticks = frame_ticks_;
     if (our_header_) {
         SF_StreamHeader h = header_;
         h.container = SF_CONTAINER_MPEGTS;
@@ -481,8 +552,33 @@ bool Port::ClipDueLocked() const
     const std::int64_t i = c.take - c.record.front().seq;
     if (i < 0 || i >= static_cast<std::int64_t>(c.record.size()))
         return false;
-    const ClipPacket& p = c.record[static_cast<std::size_t>(i)];
-    return p.pts == AV_NOPTS_VALUE || p.pts <= c.high;
+    return Due(c.record[static_cast<std::size_t>(i)], c.high, frame_ticks_);
+}
+
+// A picture the decoder skipped, handed over: the first place from its decode time on, a frame
+// at a time, at which no picture around it is shown.
+std::int64_t Port::ClipPlaceLocked(std::size_t i) const
+{
+    constexpr std::size_t kAround = 64;
+    const ClipState& c = clip_;
+    const std::int64_t frame = frame_ticks_;
+    std::int64_t t = c.record[i].dts;
+    if (t == AV_NOPTS_VALUE)
+        return t;  // the muxer puts it a frame after the picture before
+    const std::size_t from = i > kAround ? i - kAround : 0;
+    const std::size_t to = std::min(c.record.size(), i + kAround);
+    for (std::size_t tries = 0; tries < 2 * kAround; ++tries) {
+        bool taken = false;
+        for (std::size_t j = from; j < to && !taken; ++j) {
+            const ClipPacket& q = c.record[j];
+            taken =
+                j != i && q.video && q.pts != AV_NOPTS_VALUE && q.pts > t - frame / 2 && q.pts < t + frame - frame / 2;
+        }
+        if (!taken)
+            break;
+        t = SatAdd(t, frame);
+    }
+    return t;
 }
 
 // The packets whose pictures have been shown, in demux order, as copies. `last`: the clip or the
@@ -494,7 +590,8 @@ std::vector<ClipPacket> Port::ClipTakeLocked(bool last)
     if (!c.started || c.record.empty())
         return out;
     const std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(0, c.take - c.record.front().seq));
-    auto due = [&](const ClipPacket& p) { return p.pts == AV_NOPTS_VALUE || p.pts <= c.high; };
+    const std::int64_t frame = frame_ticks_;
+    auto due = [&](const ClipPacket& p) { return Due(p, c.high, frame); };
     std::size_t end = first;
     if (!last) {
         while (end < c.record.size() && due(c.record[end]))
@@ -504,17 +601,25 @@ std::vector<ClipPacket> Port::ClipTakeLocked(bool last)
             if (c.record[i].video && due(c.record[i]))
                 end = i + 1;
         // With B-frames a reference picture after the one shown comes before it: the pictures up to
-        // that one complete the clip without a gap. The sound goes as far as the pictures.
+        // that one complete the clip without a gap, and the skipped ones decoded before them. The
+        // sound goes as far as the pictures.
         std::int64_t limit = c.high;
         for (std::size_t i = first; i < end; ++i)
             if (c.record[i].video && c.record[i].pts != AV_NOPTS_VALUE)
                 limit = std::max(limit, c.record[i].pts);
-        while (end < c.record.size() && c.record[end].pts != AV_NOPTS_VALUE && c.record[end].pts <= limit)
+        while (end < c.record.size()) {
+            const ClipPacket& p = c.record[end];
+            const std::int64_t t = p.pts != AV_NOPTS_VALUE ? p.pts : p.video ? p.dts : AV_NOPTS_VALUE;
+            if (t == AV_NOPTS_VALUE || t > limit)
+                break;
             ++end;
+        }
     }
     out.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
-        const ClipPacket& p = c.record[i];
+        ClipPacket& p = c.record[i];
+        if (p.video && p.pts == AV_NOPTS_VALUE)
+            p.pts = ClipPlaceLocked(i);
         ClipPacket q;
         q.pkt.reset(av_packet_clone(p.pkt.get()));
         c.pending_bytes -= static_cast<std::size_t>(p.pkt->size);
@@ -522,6 +627,7 @@ std::vector<ClipPacket> Port::ClipTakeLocked(bool last)
             continue;
         q.seq = p.seq;
         q.pts = p.pts;
+        q.dts = p.dts;
         q.timed = p.timed;
         q.video = p.video;
         q.key = p.key;
@@ -564,7 +670,7 @@ void Port::ClipStreamEndsLocked()
     c.params.reset();
     c.audio_index = -1;
     c.audio_par.reset();
-    c.last_video_pts = AV_NOPTS_VALUE;
+    c.last_video_dts = AV_NOPTS_VALUE;
     c.shown = -1;
 }
 

@@ -38,8 +38,13 @@ std::vector<std::uint8_t> ParameterSets(AVCodecID codec, const std::uint8_t* dat
 struct ClipPacket {
     PacketPtr pkt;
     std::int64_t seq = 0;
-    std::int64_t pts = AV_NOPTS_VALUE;  // on the port's time line; estimated for pictures without one
-    bool timed = false;                 // the packet carries its own time
+    // On the port's time line: the time the picture is shown at (its own, or the one the decoder
+    // gave it; for a picture the decoder skipped, a free place among its neighbours' chosen when
+    // it is handed over), unknown until then; and the time it is decoded at (its own, or its
+    // place in the stream's order, a frame after the picture before).
+    std::int64_t pts = AV_NOPTS_VALUE;
+    std::int64_t dts = AV_NOPTS_VALUE;
+    bool timed = false;  // the packet carries its own time
     bool video = false;
     bool key = false;
     // A keyframe without parameter sets of its own: the stream's last ones before it.
@@ -51,6 +56,7 @@ struct ClipPacket {
 // muxer needs.
 struct ClipRun {
     std::uint8_t header[SF_HEADER_SIZE] = {};
+    std::int64_t frame_ticks = 3600;  // one picture's duration (90 kHz)
     ParPtr video_par;
     AVRational video_tb{1, 90000};
     ParPtr audio_par;
@@ -74,7 +80,7 @@ struct ClipState {
     int audio_index = -1;  // the stream index of the recorded sound (the first sound stream)
     ParPtr audio_par;
     AVRational audio_tb{1, 90000};
-    std::int64_t last_video_pts = AV_NOPTS_VALUE;
+    std::int64_t last_video_dts = AV_NOPTS_VALUE;
     std::int64_t shown = -1;  // the last picture shown of the current stream
 
     // ---- The clip.

@@ -13,6 +13,7 @@ extern "C" {
 #include <limits>
 #include <utility>
 
+#include "platform/vrend/PictureTimes.h"
 #include "platform/vrend/PortDetail.h"
 #include "platform/vrend/VideoSurface.h"
 
@@ -157,7 +158,6 @@ void Port::DecodeMain(std::uint64_t generation)
     int vindex = -1, aindex = -1;
     bool fatal = false;
     bool stopped = false;
-    std::int64_t next_pts = AV_NOPTS_VALUE;
     std::int64_t frame_ticks = 3600;
     {
         std::lock_guard lock(m_);
@@ -165,6 +165,9 @@ void Port::DecodeMain(std::uint64_t generation)
             frame_ticks = std::max<std::int64_t>(1, kPtsHz * 1000 / header_.frame_rate_milli);
         frame_ticks_ = frame_ticks;
     }
+    // The time each picture is shown at, its own or, for one without, from its neighbours.
+    PictureTimes<FramePtr> times(frame_ticks);
+    std::vector<PictureTimes<FramePtr>::Timed> timed;
 
     int rc = avformat_open_input(&fmt, nullptr, ifmt, nullptr);
     if (rc < 0) {
@@ -195,6 +198,19 @@ void Port::DecodeMain(std::uint64_t generation)
         return c;
     };
 
+    auto push_timed = [&]() -> bool {
+        bool go_on = true;
+        for (PictureTimes<FramePtr>::Timed& t : timed) {
+            if (!go_on)
+                break;
+            ClipDecoded(t.item->pkt_pos, t.pts);
+            std::optional<VRendRect> region;
+            QImage picture = EarlyPicture(t.item.get(), t.pts, &region);
+            go_on = PushFrame(std::move(t.item), t.pts, generation, false, std::move(picture), region);
+        }
+        timed.clear();
+        return go_on;
+    };
     auto receive_video = [&]() -> bool {
         while (true) {
             int r = avcodec_receive_frame(vdec, frame.get());
@@ -202,18 +218,16 @@ void Port::DecodeMain(std::uint64_t generation)
                 return true;
             if (r < 0)
                 return true;  // a damaged frame; go on with the next packet
-            std::int64_t pts = frame->best_effort_timestamp;
-            if (pts != AV_NOPTS_VALUE)
-                pts = Unwrap(av_rescale_q(pts, video_tb_, AVRational{1, kPtsHz}));
-            else
-                pts = next_pts != AV_NOPTS_VALUE ? next_pts : 0;
-            next_pts = SatAdd(pts, frame_ticks);
-            ClipDecoded(frame->pkt_pos, pts);
+            // The picture's own time, from its own packet: the decoder's best guess for a picture
+            // without one is the time of whichever packet gave it out.
+            std::int64_t own = PictureTimes<FramePtr>::kNone;
+            if (frame->pts != AV_NOPTS_VALUE)
+                own = Unwrap(av_rescale_q(frame->pts, video_tb_, AVRational{1, kPtsHz}));
             FramePtr out = MakeFrame();
             av_frame_move_ref(out.get(), frame.get());
-            std::optional<VRendRect> region;
-            QImage picture = EarlyPicture(out.get(), pts, &region);
-            if (!PushFrame(std::move(out), pts, generation, false, std::move(picture), region))
+            const std::size_t bytes = FrameBytes(out.get());
+            times.Put(std::move(out), own, bytes, vdec->skip_frame != AVDISCARD_DEFAULT, timed);
+            if (!push_timed())
                 return false;
         }
     };
@@ -243,6 +257,7 @@ void Port::DecodeMain(std::uint64_t generation)
             if (!our_header_ && rate.num > 0 && rate.den > 0 && av_q2d(rate) >= 1 && av_q2d(rate) <= 240)
                 frame_ticks = std::max<std::int64_t>(1, av_rescale(kPtsHz, rate.den, rate.num));
             frame_ticks_ = frame_ticks;
+            times.SetFrameTicks(frame_ticks);
             video_par_ = avcodec_parameters_alloc();
             avcodec_parameters_copy(video_par_, st->codecpar);
         }
@@ -284,7 +299,12 @@ void Port::DecodeMain(std::uint64_t generation)
 
     if (!stopped && vdec) {  // end of input: drain the decoder so the last frames are shown
         avcodec_send_packet(vdec, nullptr);
-        if (receive_video()) {
+        bool drained = receive_video();
+        if (drained) {
+            times.Flush(timed);  // the last pictures without a time of their own
+            drained = push_timed();
+        }
+        if (drained) {
             // A start after the last frame of the stream shows that last frame rather than nothing.
             Queued last;
             {

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <limits>
 
+#include "platform/vrend/PictureTimes.h"
 #include "platform/vrend/PortDetail.h"
 #include "platform/vrend/VideoSurface.h"
 
@@ -163,29 +164,36 @@ FramePtr Port::DecodeFromHistory(std::int64_t target_pts, bool for_steps)
     SwsContext* shrink = nullptr;
     if (c) {
         FramePtr f = MakeFrame();
-        // Pictures without a time are timed as the decoding thread times them: one frame on.
-        std::int64_t next_pts = AV_NOPTS_VALUE;
-        auto drain = [&] {
-            while (!result && avcodec_receive_frame(c, f.get()) >= 0) {
-                std::int64_t pts = f->best_effort_timestamp;
-                if (pts != AV_NOPTS_VALUE)
-                    pts = Unwrap(av_rescale_q(pts, tb, AVRational{1, kPtsHz}));
-                else if (next_pts != AV_NOPTS_VALUE)
-                    pts = next_pts;
-                if (pts != AV_NOPTS_VALUE)
-                    next_pts = SatAdd(pts, frame_ticks_);
-                FramePtr out = MakeFrame();
-                av_frame_move_ref(out.get(), f.get());
-                if (pts == target_pts) {
-                    result = out;
-                } else if (for_steps && pts != AV_NOPTS_VALUE && pts < target_pts) {
-                    recent.push_back({ForCache(std::move(out), shown_size, &shrink), pts});
+        // Pictures without a time of their own are timed as the decoding thread times them.
+        PictureTimes<FramePtr> times(frame_ticks_);
+        std::vector<PictureTimes<FramePtr>::Timed> timed;
+        auto take = [&] {
+            for (PictureTimes<FramePtr>::Timed& t : timed) {
+                if (result)
+                    break;
+                if (t.pts == target_pts) {
+                    result = std::move(t.item);
+                } else if (for_steps && t.pts < target_pts) {
+                    recent.push_back({ForCache(std::move(t.item), shown_size, &shrink), t.pts});
                     recent_bytes += FrameBytes(recent.back().frame.get());
                     while (recent_bytes > kBackCacheMaxBytes && recent.size() > 1) {
                         recent_bytes -= FrameBytes(recent.front().frame.get());
                         recent.pop_front();
                     }
                 }
+            }
+            timed.clear();
+        };
+        auto drain = [&] {
+            while (!result && avcodec_receive_frame(c, f.get()) >= 0) {
+                std::int64_t own = PictureTimes<FramePtr>::kNone;
+                if (f->pts != AV_NOPTS_VALUE)
+                    own = Unwrap(av_rescale_q(f->pts, tb, AVRational{1, kPtsHz}));
+                FramePtr out = MakeFrame();
+                av_frame_move_ref(out.get(), f.get());
+                const std::size_t bytes = FrameBytes(out.get());
+                times.Put(std::move(out), own, bytes, false, timed);
+                take();
             }
         };
         for (AVPacket* p : packets) {
@@ -202,6 +210,8 @@ FramePtr Port::DecodeFromHistory(std::int64_t target_pts, bool for_steps)
         if (!result) {
             avcodec_send_packet(c, nullptr);
             drain();
+            times.Flush(timed);
+            take();
         }
         avcodec_free_context(&c);
     }

@@ -673,6 +673,10 @@ DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::fu
             if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
                 ++report.errors;
             ++report.pictures;
+            report.picture_pts.push_back(
+                frame->pts == AV_NOPTS_VALUE
+                    ? kNoPictureTime
+                    : av_rescale_q(frame->pts, ctx->streams[vindex]->time_base, AVRational{1, int(SF_PTS_CLOCK)}));
             if (picture)
                 picture(FrameImage(frame.get()));
             av_frame_unref(frame.get());

@@ -102,7 +102,11 @@ struct DecodeReport {
     int pictures = 0;  // pictures decoded
     int errors = 0;    // packets or pictures the decoder refused or marked damaged
     int parameter_sets = 0;  // sequence parameter sets in the video packets
+    // The time each picture carries (90 kHz, as the file has it), in the order shown;
+    // kNoPictureTime for a picture without one.
+    std::vector<std::int64_t> picture_pts;
 };
+constexpr std::int64_t kNoPictureTime = INT64_MIN;
 DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture);
 
 }  // namespace SampleGen

@@ -101,6 +101,24 @@ Decoded Decode(const QByteArray& header, const QByteArray& body)
     return d;
 }
 
+// Every picture carries the time it is shown at: its own number of frames after the stream's first.
+bool TimesArePictures(const Decoded& d, std::int64_t first_pts)
+{
+    if (d.report.picture_pts.size() != d.codes.size())
+        return false;
+    for (std::size_t i = 0; i < d.codes.size(); ++i)
+        if (d.report.picture_pts[i] != first_pts + std::int64_t(d.codes[i]) * 3600)
+            return false;
+    return !d.codes.empty();
+}
+QString Times(const Decoded& d)
+{
+    QStringList out;
+    for (std::size_t i = 0; i < d.codes.size() && i < d.report.picture_pts.size(); ++i)
+        out << QStringLiteral("%1@%2").arg(d.codes[i]).arg(double(d.report.picture_pts[i]) / 90000, 0, 'f', 6);
+    return out.join(' ');
+}
+
 // Each code one more than the one before.
 bool Consecutive(const std::vector<int>& codes)
 {
@@ -123,16 +141,17 @@ public:
         return VRend_SetStreamOpenMode(port_, 1) && VRend_SetDisplayCallBack(port_, &OnDisplay) &&
                VRend_OpenStream(port_, s.header.data(), 40, kRing) && VRend_SetDisplayBuf(port_, 15);
     }
-    bool Feed(const Stream& s)
+    // From byte `from` of the stream on, as a source sends a stream from a keyframe.
+    bool Feed(const Stream& s, std::size_t from = 0)
     {
-        for (std::size_t off = 0; off < s.body.size(); off += 8192) {
+        for (std::size_t off = from; off < s.body.size(); off += 8192) {
             const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(8192, s.body.size() - off));
             if (!VRend_InputData(port_, s.body.data() + off, n))
                 return false;
         }
         return VRend_InputEnd(port_);
     }
-    bool Play() { return Feed(stream_) && VRend_Play(port_, 0) && Settle(); }
+    bool Play(std::size_t from = 0) { return Feed(stream_, from) && VRend_Play(port_, 0) && Settle(); }
     bool Settle() { return vrend_test_WaitSettled(port_, kSettle); }
     int LastCode()
     {
@@ -154,6 +173,20 @@ class TestVrendClip : public QObject {
     Q_OBJECT
     std::shared_ptr<vrend::VirtualClock> clock_ = std::make_shared<vrend::VirtualClock>();
     Stream plain_, bframes_, paramsOnce_, audio_, next_;
+    // Program streams, with our header and another recorder's, with and without B-frames: only
+    // the first picture that starts in each of their packets carries a time.
+    Stream ps_, psB_, psOther_, psOtherB_;
+    std::map<const Stream*, std::vector<SampleGen::Keyframe>> keys_;  // byte offsets in the body
+    std::map<const Stream*, std::int64_t> firstPts_;
+
+    const Stream& Named(const QString& name) const
+    {
+        const std::map<QString, const Stream*> streams = {{"plain", &plain_},     {"paramsOnce", &paramsOnce_},
+                                                          {"audio", &audio_},     {"bframes", &bframes_},
+                                                          {"ps", &ps_},           {"psB", &psB_},
+                                                          {"psOther", &psOther_}, {"psOtherB", &psOtherB_}};
+        return *streams.at(name);
+    }
 
     void Advance(Player& p, std::int64_t ns)
     {
@@ -180,13 +213,40 @@ private slots:
             {&paramsOnce_, [](SampleGen::SegmentParams& p) { p.params_once = true; }},
             {&audio_, [](SampleGen::SegmentParams& p) { p.audio = true; }},
             {&next_, [](SampleGen::SegmentParams& p) { p.start_time += 6; }},
+            {&ps_, [](SampleGen::SegmentParams& p) { p.program_stream = true; }},
+            {&psB_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.bframes = 2;
+             }},
+            {&psOther_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.header = SampleGen::SegmentParams::Header::Other;
+                 p.first_pts = 40 * 90000;
+             }},
+            {&psOtherB_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.header = SampleGen::SegmentParams::Header::Other;
+                 p.first_pts = 40 * 90000;
+                 p.bframes = 2;
+             }},
         };
         for (const auto& [stream, vary] : streams) {
             SampleGen::SegmentParams p = NumberedStream(150, kGop);
             vary(p);
             QString err;
-            *stream = MakeStream(p, &err);
-            QVERIFY2(!stream->body.empty(), qPrintable(err));
+            QByteArray bytes;
+            SampleGen::SegmentResult result;
+            QVERIFY2(SampleGen::EncodeSegment(p, &bytes, &result, &err), qPrintable(err));
+            *stream = SampleGen::SplitStream(bytes);
+            QVERIFY(!stream->body.empty());
+            for (SampleGen::Keyframe k : result.keyframes) {
+                k.pos -= SF_HEADER_SIZE;
+                keys_[stream].push_back(k);
+            }
+            firstPts_[stream] = p.first_pts;
         }
     }
     void cleanupTestCase() { vrend_test_SetClock(nullptr); }
@@ -202,14 +262,25 @@ private slots:
         QTest::addColumn<int>("startAt");
         QTest::addColumn<int>("frames");     // pictures shown after the start
         QTest::addColumn<int>("stepsBack");  // paused and stepped back before the stop
-        QTest::addRow("1x") << "plain" << 0 << 37 << 30 << 0;
-        QTest::addRow("4x, pictures skipped") << "plain" << 2 << 37 << 60 << 0;
-        QTest::addRow("8x") << "plain" << 3 << 30 << 90 << 0;
-        QTest::addRow("on a keyframe") << "plain" << 0 << 50 << 10 << 0;
-        QTest::addRow("stopped at once") << "plain" << 0 << 37 << 0 << 0;
-        QTest::addRow("stepped back") << "plain" << 0 << 37 << 20 << 3;
-        QTest::addRow("parameter sets only once") << "paramsOnce" << 0 << 60 << 10 << 0;
-        QTest::addRow("with sound") << "audio" << 0 << 37 << 30 << 0;
+        QTest::addColumn<int>("fedFrom");    // the stream fed from the keyframe of this picture
+        QTest::addRow("1x") << "plain" << 0 << 37 << 30 << 0 << 0;
+        QTest::addRow("4x, pictures skipped") << "plain" << 2 << 37 << 60 << 0 << 0;
+        QTest::addRow("8x") << "plain" << 3 << 30 << 90 << 0 << 0;
+        QTest::addRow("on a keyframe") << "plain" << 0 << 50 << 10 << 0 << 0;
+        QTest::addRow("stopped at once") << "plain" << 0 << 37 << 0 << 0 << 0;
+        QTest::addRow("stepped back") << "plain" << 0 << 37 << 20 << 3 << 0;
+        QTest::addRow("parameter sets only once") << "paramsOnce" << 0 << 60 << 10 << 0 << 0;
+        QTest::addRow("with sound") << "audio" << 0 << 37 << 30 << 0 << 0;
+        QTest::addRow("B-frames") << "bframes" << 0 << 37 << 30 << 0 << 0;
+        QTest::addRow("B-frames, fed from a keyframe, at once") << "bframes" << 0 << 50 << 20 << 0 << 50;
+        // Program streams: a clip begun right after a start at a keyframe inside the file, and
+        // one begun later.
+        for (const char* stream : {"ps", "psB", "psOther", "psOtherB"}) {
+            QTest::addRow("%s, fed from a keyframe, at once", stream) << stream << 0 << 50 << 30 << 0 << 50;
+            QTest::addRow("%s, 1x", stream) << stream << 0 << 37 << 60 << 0 << 0;
+            QTest::addRow("%s, 4x", stream) << stream << 2 << 37 << 60 << 0 << 0;
+            QTest::addRow("%s, stepped back", stream) << stream << 0 << 37 << 20 << 3 << 0;
+        }
     }
     void clipHoldsTheShownPictures()
     {
@@ -218,10 +289,15 @@ private slots:
         QFETCH(int, startAt);
         QFETCH(int, frames);
         QFETCH(int, stepsBack);
-        const Stream& s = stream == "paramsOnce" ? paramsOnce_ : stream == "audio" ? audio_ : plain_;
+        QFETCH(int, fedFrom);
+        const Stream& s = Named(stream);
+        std::size_t from = 0;
+        for (const SampleGen::Keyframe& k : keys_[&s])
+            if (int((k.pts - firstPts_[&s]) / 3600) <= fedFrom)
+                from = std::size_t(k.pos);
         Player p(s);
         QVERIFY(p.ok());
-        QVERIFY(p.Play());
+        QVERIFY(p.Play(from));
         AdvanceTo(p, startAt);
         const int shownAtStart = p.LastCode();
         for (int i = 0; i < level; ++i)
@@ -244,15 +320,35 @@ private slots:
         const std::vector<Run> runs = Runs(out.Take());
         QCOMPARE(runs.size(), std::size_t(1));
         SF_StreamHeader header;
-        QVERIFY(SF_ParseHeader(reinterpret_cast<const std::uint8_t*>(runs[0].header.constData()), 40, &header));
-        QCOMPARE(QByteArray(runs[0].header), QByteArray(reinterpret_cast<const char*>(s.header.data()), 40));
+        const bool ours =
+            SF_ParseHeader(reinterpret_cast<const std::uint8_t*>(runs[0].header.constData()), 40, &header);
+        QCOMPARE(ours, !stream.startsWith("psOther"));
+        if (ours) {
+            // Our header, telling the muxed stream's container.
+            SF_StreamHeader fed;
+            QVERIFY(SF_ParseHeader(s.header.data(), 40, &fed));
+            QCOMPARE(int(header.container), int(SF_CONTAINER_MPEGTS));
+            header.container = fed.container;
+            std::uint8_t same[40];
+            SF_SerialiseHeader(&header, same);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(same), 40),
+                     QByteArray(reinterpret_cast<const char*>(s.header.data()), 40));
+        } else {
+            QCOMPARE(QByteArray(runs[0].header), QByteArray(reinterpret_cast<const char*>(s.header.data()), 40));
+        }
         const Decoded d = Decode(runs[0].header, runs[0].body);
         QVERIFY(d.report.opened);
         QCOMPARE(d.report.errors, 0);
         QCOMPARE(d.report.pictures, d.report.packets);  // the first packet decodes too
         QCOMPARE(d.codes.front(), shownAtStart / kGop * kGop);
-        QCOMPARE(d.codes.back(), shownAtStop);
+        if (stream == "bframes" || stream.endsWith("B"))  // up to the reference picture the shown one needs
+            QVERIFY2(d.codes.back() >= shownAtStop && d.codes.back() <= shownAtStop + 2,
+                     qPrintable(QString::number(d.codes.back())));
+        else
+            QCOMPARE(d.codes.back(), shownAtStop);
         QVERIFY(Consecutive(d.codes));
+        // Each picture at the time it is shown at, the first one too: the stream's own times.
+        QVERIFY2(TimesArePictures(d, firstPts_[&s]), qPrintable(Times(d)));
         QCOMPARE(d.report.audio_packets > 0, stream == "audio");
         // Each group plays by itself: a file may begin with any of them.
         for (const QByteArray& group : runs[0].groups) {
@@ -264,7 +360,7 @@ private slots:
         }
         // The keyframes' times are the pictures' own.
         for (const ClipOut::Block& b : out.Take())
-            if (b.type == VREND_CLIP_KEY)
+            if (ours && b.type == VREND_CLIP_KEY)
                 QCOMPARE((b.time_ms - header.start_time * 1000) % (1000 * kGop / 25), std::int64_t(0));
     }
 

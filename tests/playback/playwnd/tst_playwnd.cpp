@@ -17,11 +17,13 @@
 #include "engine/PlayBackInteraction.h"
 #include "playback/PlayWndBottom.h"
 #include "playback/PlaybackWnd.h"
+#include "platform/streamfmt/streamfmt.h"
 #include "platform/system/system.h"
 #include "platform/vrend/VideoSurface.h"
 #include "platform/rtk/rtk.h"
 #include "platform/vrend/vrend_test.h"
 #include "tests/engine/playback/PlaySamples.h"
+#include "tests/support/ChildRun.h"
 #include "tools/varpen-sample/SampleGen.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/PromptHook.h"
@@ -35,6 +37,8 @@
 namespace {
 
 std::atomic<quint64> g_free_bytes{quint64(100) << 30};
+// The time of the first picture of the samples with another recorder's header: 40 s.
+constexpr qint64 kOtherFirstPts = 40 * 90000;
 
 bool FakeFreeSpace(const char*, uint64_t* freeBytes, uint64_t* totalBytes)
 {
@@ -106,8 +110,17 @@ class TestPlayWnd : public QObject {
         QStringList args = {QStringLiteral("--channels"), QStringLiteral("1"),     QStringLiteral("--days"),
                             QStringLiteral("1"),          QStringLiteral("--gap"), QStringLiteral("0")};
         // Camera-like pictures at 7 Mbit/s, and at 25 Mbit/s so that a clip passes a package
-        // of 32 MiB in a few seconds; two short files at a low rate.
-        if (name == QLatin1String("high") || name == QLatin1String("dense"))
+        // of 32 MiB in a few seconds; two short files at a low rate; program streams of one file
+        // (ps), with B-frames (-b), with another recorder's header and its times (-other).
+        if (name.startsWith(QLatin1String("ps"))) {
+            args << QStringLiteral("--segments-per-day") << QStringLiteral("1") << QStringLiteral("--segment-length")
+                 << QStringLiteral("12") << QStringLiteral("--program-stream");
+            if (name.contains(QLatin1String("-b")))
+                args << QStringLiteral("--bframes") << QStringLiteral("2");
+            if (name.contains(QLatin1String("-other")))
+                args << QStringLiteral("--header") << QStringLiteral("other") << QStringLiteral("--first-pts")
+                     << QString::number(kOtherFirstPts);
+        } else if (name == QLatin1String("high") || name == QLatin1String("dense"))
             args << QStringLiteral("--segments-per-day") << QStringLiteral("1") << QStringLiteral("--segment-length")
                  << QString::fromLatin1(name == QLatin1String("high") ? "12" : "16") << QStringLiteral("--camera")
                  << QStringLiteral("--bitrate") << QString::fromLatin1(name == QLatin1String("high") ? "7000" : "25000")
@@ -184,6 +197,32 @@ class TestPlayWnd : public QObject {
         r.report = SampleGen::DecodePictures(
             path, 40, [&](const QImage& img) { r.codes << playtest::FrameCode(img, m_sample.fps); });
         return r;
+    }
+    // The time each picture of a clip of `s` (its first file) carries is the time it is shown at:
+    // the stream's own time for the picture, from our header's origin or the other recorder's
+    // first time on, a frame of 3600 ticks at a time.
+    static QString WrongTimes(const ReadBack& clip, const playtest::SampleFolder& s)
+    {
+        SF_StreamHeader header;
+        const bool ours =
+            SF_ParseHeader(reinterpret_cast<const std::uint8_t*>(clip.header.constData()), clip.header.size(), &header);
+        const qint64 first = ours ? header.pts_origin : kOtherFirstPts;
+        const qint64 start = ours ? header.start_time : s.files[0].start;
+        QStringList wrong;
+        if (clip.report.picture_pts.size() != std::size_t(clip.codes.size()) || clip.codes.isEmpty())
+            wrong << QStringLiteral("%1 times for %2 pictures")
+                         .arg(clip.report.picture_pts.size())
+                         .arg(clip.codes.size());
+        for (int i = 0; i < clip.codes.size() && std::size_t(i) < clip.report.picture_pts.size(); ++i) {
+            const qint64 want = first + (clip.codes[i] - start * s.fps) * (90000 / s.fps);
+            const qint64 got = clip.report.picture_pts[std::size_t(i)];
+            if (got != want)
+                wrong << QStringLiteral("picture %1 at %2 s, not %3 s")
+                             .arg(clip.codes[i] - start * s.fps)
+                             .arg(double(got) / 90000, 0, 'f', 6)
+                             .arg(double(want) / 90000, 0, 'f', 6);
+        }
+        return wrong.join(QStringLiteral("; "));
     }
     static bool Consecutive(const QList<qint64>& codes)
     {
@@ -691,6 +730,60 @@ private slots:
         QVERIFY(Consecutive(clip.codes));
     }
 
+    // Every picture of a clip carries the time it is shown at, the first (a keyframe) and the
+    // last too: in program streams only the first picture that starts in each of their packets
+    // has a time of its own. A click on the time line inside the file (a keyframe second: its
+    // keyframe has no time of its own in a program stream), the clip pressed at once or later
+    // inside a group, with our header and another recorder's, with and without B-frames.
+    void clipPicturesKeepTheirTimes_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<int>("after");  // pictures shown before the first press
+        for (const char* sample : {"low", "ps", "ps-b", "ps-other", "ps-other-b"}) {
+            QTest::addRow("%s, at once", sample) << sample << 0;
+            QTest::addRow("%s, later", sample) << sample << 37;
+        }
+    }
+    void clipPicturesKeepTheirTimes()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, after);
+        const playtest::SampleFolder& s = ClipSample(sample);
+        QVERIFY(SetUpClip(s, PictureSize(QStringLiteral("low")), QStringLiteral("1")));
+        CPromptScript prompts;
+        const time_t clicked = s.files[0].start + 4;
+        QVERIFY(m_engine->StartPlayback(m_wnd->GetPlayWndId(), clicked));
+        m_wnd->OnPlaybackRemoteEvent(PlayWndEvent::PlayStarted);
+        QVERIFY(FirstPictureShown());
+        QCOMPARE(Shown(), qint64(clicked) * s.fps);
+        const qint64 shownAtStart = AdvanceTo(qint64(clicked) * s.fps + after);
+        m_wnd->RecordButton()->click();
+        QVERIFY(OutputDone());
+        const qint64 shownAtStop = AdvanceTo(shownAtStart + 3 * s.fps);
+        m_wnd->RecordButton()->click();
+        QVERIFY(OutputDone());
+
+        const QStringList paths = ClipPaths();
+        QCOMPARE(paths.size(), 1);
+        const ReadBack clip = Read(paths.first());
+        // The file's header; ours tells the clip's container (MPEG-TS).
+        QByteArray header = FileHeader(s, 0);
+        if (!sample.contains(QLatin1String("-other")))
+            header[8] = char(SF_CONTAINER_MPEGTS);
+        QCOMPARE(clip.header, header);
+        QCOMPARE(clip.report.errors, 0);
+        QCOMPARE(clip.report.pictures, clip.report.packets);
+        QCOMPARE(clip.codes.first(), shownAtStart / s.fps * s.fps);
+        if (sample.endsWith(QLatin1String("-b")))  // up to the reference picture the last one shown needs
+            QVERIFY2(clip.codes.last() >= shownAtStop && clip.codes.last() <= shownAtStop + 2,
+                     qPrintable(QString::number(clip.codes.last() - shownAtStop)));
+        else
+            QCOMPARE(clip.codes.last(), shownAtStop);
+        QVERIFY(Consecutive(clip.codes));
+        const QString wrong = WrongTimes(clip, s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
     // A clip larger than the package size goes on in the next package at a keyframe, after the
     // stream header: each package plays by itself, and together they hold every picture.
     void clipRollsOverKeepingEveryPicture()
@@ -828,6 +921,70 @@ private slots:
         QTRY_VERIFY(!m_wnd->IsPollRunning());
         QTest::qWait(900);
         QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("The video has reach the end.")});
+        QCOMPARE(m_wnd->TimeLabel()->text(), QStringLiteral("0000-00-00 00:00:00"));
+    }
+
+    // A recording that gives no picture at all (a file that holds nothing but its header, a
+    // disk image whose files' data reads as zeros) is no video got from the disk, as data that
+    // cannot be read is: said once, and the window stops; never "reach the end". In a list of
+    // files it is the file that gives none, also after one that played.
+    void noPictureIsNoVideoFromDisk_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::newRow("a file of its header only") << "header only";
+        QTest::newRow("an image whose data reads as zeros") << "zeroed data";
+        QTest::newRow("a file of its header only after one that played") << "header only second";
+    }
+    void noPictureIsNoVideoFromDisk()
+    {
+        QFETCH(QString, recording);
+        const QString dir = m_dir.filePath(QStringLiteral("nopicture-") + QString(recording).replace(' ', '-'));
+        const QStringList common = {QStringLiteral("--channels"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--days"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--segments-per-day"),
+                                    QStringLiteral("2"),
+                                    QStringLiteral("--segment-length"),
+                                    QStringLiteral("4")};
+        time_t playFrom = 0;  // the play button: the first file from its beginning
+        if (recording == QLatin1String("zeroed data")) {
+            const QString image = dir + QStringLiteral(".img");
+            QVERIFY(RunChild(QString::fromLocal8Bit(qgetenv("VARPEN_BUILD_DIR")) + QStringLiteral("/bin/varpen-sample"),
+                             QStringList{QStringLiteral("disk"), image, QStringLiteral("--broken"),
+                                         QStringLiteral("zeroed-data")} +
+                                 common,
+                             120000)
+                        .Ok());
+            m_engine->SetChannel(Varpen::CChannel(0, QString()));
+            m_engine->SetUseIndex(false);
+            Varpen::SingleFileList found;
+            const QDateTime day(QDate(2024, 1, 30), QTime(0, 0));
+            QVERIFY(m_engine->SearchFiles(found, image.toLocal8Bit().toStdString(), day.toSecsSinceEpoch(),
+                                          day.addDays(1).toSecsSinceEpoch() - 1, 0));
+            QCOMPARE(found.size(), std::size_t(2));
+        } else {
+            const playtest::SampleFolder s =
+                playtest::MakeSample(dir, common + QStringList{QStringLiteral("--gap"), QStringLiteral("0")});
+            QVERIFY(s.ok);
+            const bool second = recording.endsWith(QLatin1String("second"));
+            QVERIFY(QFile::resize(s.dir + QLatin1Char('/') + s.files[second ? 1 : 0].path, 40));
+            QVERIFY(playtest::SearchSample(*m_engine, s));
+            if (second)
+                playFrom = s.files[0].end - 1;  // the last second of the first file
+        }
+        CPromptScript prompts;
+        if (playFrom == 0) {
+            QVERIFY(m_wnd->OnPlay());
+        } else {
+            QVERIFY(m_engine->StartPlayback(m_wnd->GetPlayWndId(), playFrom));
+            m_wnd->OnPlaybackRemoteEvent(PlayWndEvent::PlayStarted);
+            QVERIFY(FirstPictureShown());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying(), 15000);
+        QTRY_VERIFY(!m_wnd->IsPollRunning());
+        QTest::qWait(900);
+        QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("Cannot get video from disk.")});
         QCOMPARE(m_wnd->TimeLabel()->text(), QStringLiteral("0000-00-00 00:00:00"));
     }
 

@@ -133,10 +133,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(engine.GetCurrentTime() != -1, kSettle_ms);
         QCOMPARE(engine.GetCurrentTime(), target);
         QCOMPARE(Shown(engine, surface), qint64(target) * kFps);
-        // And a seek while playing lands the same way. (An odd second: in a program stream with
-        // B-frames a start on a keyframe second inside a file shows a later frame first, with
-        // our header too; left for the locator's program-stream positions.)
-        const time_t back = s.files[0].start + (((offset + 5) % 16) | 1);
+        // And a seek while playing lands the same way, on a keyframe second inside a file too (in
+        // a program stream its keyframe may have no time of its own: it is shown at its place
+        // before the first picture that has one).
+        const time_t back = s.files[0].start + ((offset + 4) % 16);
         QVERIFY(engine.SetPlayTime(back));
         QTRY_COMPARE_WITH_TIMEOUT(engine.GetCurrentTime(), back, kSettle_ms);
         QCOMPARE(Shown(engine, surface), qint64(back) * kFps);
