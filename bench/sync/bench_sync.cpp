@@ -260,7 +260,7 @@ struct PaceResult {
     // happened (negative: time made up).
     double lostAtChanges_s = 0, lostInBurst_s = 0, lostElsewhere_s = 0;
     double pausedAtChanges_s = 0, pausedElsewhere_s = 0;  // window-seconds paused or held
-    std::uint64_t shown = 0, late = 0, stalls = 0;
+    std::uint64_t shown = 0, late = 0, stalls = 0, catchUps = 0;
     int fileChanges = 0;
     double stationCoresInBurst = 0, stationCores = 0, loopCores = 0;
 };
@@ -316,8 +316,9 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
         qint64 firstWall_ms = 0, lastWall_ms = 0;
         int index = -1;
         qint64 changedAt_ms = -1000000;
-        std::uint64_t late0 = 0, shown0 = 0, stalls = 0, stallsOpen = 0;
+        std::uint64_t late0 = 0, shown0 = 0, stalls = 0, stallsOpen = 0, catchUps = 0, catchUpsOpen = 0;
         bool playing = true;
+        bool paused = false;
     };
     std::vector<Window> w(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -326,6 +327,7 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
         w[i].late0 = st.totals.frames_late;
         w[i].shown0 = st.totals.frames_shown;
         w[i].stallsOpen = st.stalls + st.startup_stalls;
+        w[i].catchUpsOpen = st.catch_ups;
         w[i].index = engines[i]->GetPlayState().index;
     }
     const qint64 run_ms = qint64(o.seconds) * 1000;
@@ -354,6 +356,8 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
         }
         std::int64_t group = std::numeric_limits<std::int64_t>::max();
         int paused = 0;
+        bool newlyPaused = false;
+        std::vector<std::int64_t> clocks(n, -1);
         bool changing = false;
         int firstIndex = -2;
         for (std::size_t i = 0; i < n; ++i) {
@@ -369,6 +373,8 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
                 w[i].changedAt_ms = now;
                 w[i].stalls += w[i].stallsOpen;
                 w[i].stallsOpen = 0;
+                w[i].catchUps += w[i].catchUpsOpen;
+                w[i].catchUpsOpen = 0;
             }
             if (firstIndex == -2)
                 firstIndex = state.index;
@@ -376,6 +382,7 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
             vrend::PortStats st;
             if (vrend_test_GetStats(e.GetPlayPort(), &st)) {
                 w[i].stallsOpen = std::max<std::uint64_t>(w[i].stallsOpen, st.stalls + st.startup_stalls);
+                w[i].catchUpsOpen = std::max<std::uint64_t>(w[i].catchUpsOpen, st.catch_ups);
                 if (st.last_shown_time_ms >= 0) {
                     if (w[i].first_ms < 0) {
                         w[i].first_ms = st.last_shown_time_ms;
@@ -387,7 +394,11 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
             }
             if (w[i].last_ms >= 0)
                 group = std::min(group, w[i].last_ms);
-            if (e.IsPaused())
+            clocks[i] = e.GetClockTimeMs();
+            const bool isPaused = e.IsPaused();
+            newlyPaused = newlyPaused || (isPaused && !w[i].paused);
+            w[i].paused = isPaused;
+            if (isPaused)
                 ++paused;
         }
         const double dt_s = double(now - lastWall) / 1000;
@@ -403,6 +414,19 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
             lastGroup = group;
         }
         lastWall = now;
+        if (o.trace && newlyPaused && !changing && group != std::numeric_limits<std::int64_t>::max()) {
+            // Who was held back, and where every window was: shown time (and clock, when it runs
+            // ahead of the picture) after the earliest, "p" when paused.
+            QString members;
+            for (std::size_t i = 0; i < n; ++i) {
+                members += QStringLiteral(" %1").arg(w[i].last_ms - group);
+                if (clocks[i] >= 0 && clocks[i] != w[i].last_ms)
+                    members += QStringLiteral(">%1").arg(clocks[i] - group);
+                if (w[i].paused)
+                    members += QLatin1Char('p');
+            }
+            QTextStream(stdout) << QStringLiteral("  at %1 ms held back:%2\n").arg(now).arg(members);
+        }
         if (o.trace && now / 1000 > lastTraceSecond) {
             lastTraceSecond = now / 1000;
             QString idx;
@@ -436,6 +460,7 @@ PaceResult RunPace(const QString& dir, const PaceOptions& o)
             r.shown += st.totals.frames_shown - w[i].shown0;
         }
         r.stalls += w[i].stalls + w[i].stallsOpen;
+        r.catchUps += w[i].catchUps + w[i].catchUpsOpen;
         r.allPlayed = r.allPlayed && w[i].playing;
         const qint64 span_ms = w[i].lastWall_ms - w[i].firstWall_ms;
         const double pace = span_ms > 0 ? double(w[i].last_ms - w[i].first_ms) / double(span_ms) : 0;
@@ -513,15 +538,16 @@ int RunPaceChild(const QString& dir, const PaceOptions& o, int runs, QTextStream
                    .arg(r.pausedAtChanges_s, 0, 'f', 1)
                    .arg(r.pausedElsewhere_s, 0, 'f', 1);
         out << QStringLiteral(
-                   "  pictures shown %1, dropped late %2, clock restarts %3; station %4 cores (%5 in "
-                   "the burst, the loops %6)%7\n")
+                   "  pictures shown %1, dropped late %2, clock restarts %3, lags made up %8; station %4 "
+                   "cores (%5 in the burst, the loops %6)%7\n")
                    .arg(r.shown)
                    .arg(r.late)
                    .arg(r.stalls)
                    .arg(r.stationCores, 0, 'f', 2)
                    .arg(r.stationCoresInBurst, 0, 'f', 2)
                    .arg(r.loopCores, 0, 'f', 2)
-                   .arg(r.allPlayed ? QString() : QStringLiteral("; a window stopped playing"));
+                   .arg(r.allPlayed ? QString() : QStringLiteral("; a window stopped playing"))
+                   .arg(r.catchUps);
         out.flush();
     }
     out << QStringLiteral("aim sync_pace_16win value %1 goal 0.99 met %2\n")
