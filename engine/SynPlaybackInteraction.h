@@ -1,10 +1,12 @@
 #pragma once
 // Synchronous playback: keeps the play windows of one page in step. The page adds the engine of
 // every window; in synchronous mode it sends play time, pause, speed and single steps here
-// instead of to one window. The controller's own thread compares the members' shown times (to the
-// millisecond) every 40 ms and briefly holds back the members that run ahead of the earliest one;
-// members that reach the end of a file hold at the first picture of their next file until the
-// others have come to the same time, and then all go on together.
+// instead of to one window. The controller's own thread compares where the members are (to the
+// millisecond: their clocks, or their shown times while a clock stands) every 40 ms and briefly
+// holds back the members that run ahead of the earliest one; a member whose pictures fell behind
+// its clock makes up the lag by itself first. Members that reach the end of a file hold at the
+// first picture of their next file until the others have come to the same time, and then all go
+// on together from where the group's clock has come to, so that the step keeps the wall clock.
 //
 // A start or seek for all is carried out on the controller's thread: every member is positioned
 // at once (one worker each), held at its first picture, and all go on together once every one
