@@ -304,6 +304,11 @@ bool CPlayBackInteraction::Pause(bool pause)
     return Player()->Pause(pause);
 }
 
+bool CPlayBackInteraction::ResumeAt(std::int64_t clock_ms)
+{
+    return Player()->Pause(false, clock_ms);
+}
+
 bool CPlayBackInteraction::IsPaused()
 {
     return Player()->IsPaused();
@@ -358,6 +363,12 @@ bool CPlayBackInteraction::PlayOn()
     return Player()->PlayOn();
 }
 
+bool CPlayBackInteraction::PlayOnAt(std::int64_t clock_ms)
+{
+    m_stepping = false;
+    return Player()->PlayOn(clock_ms);
+}
+
 bool CPlayBackInteraction::IsPlaying()
 {
     return Player()->IsPlaying();
@@ -386,6 +397,11 @@ time_t CPlayBackInteraction::GetCurrentTime()
 std::int64_t CPlayBackInteraction::GetCurrentTimeMs()
 {
     return Player()->GetCurrentTimeMs();
+}
+
+std::int64_t CPlayBackInteraction::GetClockTimeMs()
+{
+    return Player()->GetClockTimeMs();
 }
 
 bool CPlayBackInteraction::IsDecodedAhead()

@@ -112,6 +112,9 @@ public:
     virtual void SetHoldAtNextFile(bool hold);
 
     virtual bool Pause(bool pause);
+    // Pause(false), with the clock going on from recording time `clock_ms`: a window held back by
+    // the step goes on from where it stood (it drops its pictures before that time).
+    virtual bool ResumeAt(std::int64_t clock_ms);
     virtual bool IsPaused();
     // Level -3..3 (0 normal); non-zero when the level was changed.
     virtual int SetSpeed(int level);
@@ -129,6 +132,9 @@ public:
     virtual int SetSpeedHeld(int level);
     // Leaves a pause and single frames and plays on at the level set.
     virtual bool PlayOn();
+    // The same, with the clock going on from recording time `clock_ms` (ms since 1970): a window
+    // held at a file change makes up the time the change took (the pictures before it are late).
+    virtual bool PlayOnAt(std::int64_t clock_ms);
 
     virtual bool IsPlaying();
     // The player has played past its last file and stopped.
@@ -145,6 +151,10 @@ public:
     // The shown picture has pictures decoded behind it (or its file is decoded to the end): it
     // can play on at once without waiting for its decoder.
     virtual bool IsDecodedAhead();
+    // The recording time the window's clock has reached (ms since 1970): the shown time, or
+    // while the window makes up a lag, the time of the picture it is due to show; -1 while its
+    // clock stands (not playing, paused, single frames).
+    virtual std::int64_t GetClockTimeMs();
     // Play state, shown time, speed, pause and clip of one moment.
     Varpen::EngineState GetEngineState();
     // Called (from any thread) after a change of the play state and for every output result. An

@@ -249,6 +249,20 @@ bool CPlayPort::Pause(bool pause)
     return true;
 }
 
+bool CPlayPort::UnpauseAt(std::int64_t clock_ms)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_open)
+        return false;
+    if (!m_paused)
+        return true;
+    if (!VRend_PlayAt(m_port, m_window, clock_ms))
+        return false;
+    m_paused = false;
+    m_stepping = false;
+    return true;
+}
+
 bool CPlayPort::StepLevel(int delta, bool resume)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -317,8 +331,13 @@ int CPlayPort::SetSpeedHeld(int level)
 
 bool CPlayPort::Resume()
 {
+    return ResumeAt(-1);
+}
+
+bool CPlayPort::ResumeAt(std::int64_t clock_ms)
+{
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_open || !VRend_Play(m_port, m_window))
+    if (!m_open || !(clock_ms >= 0 ? VRend_PlayAt(m_port, m_window, clock_ms) : VRend_Play(m_port, m_window)))
         return false;
     m_paused = false;
     m_stepping = false;
@@ -375,6 +394,11 @@ time_t CPlayPort::GetAbsTime()
 std::int64_t CPlayPort::GetAbsTimeMs()
 {
     return m_open ? VRend_GetShownTimeMs(m_port) : -1;
+}
+
+std::int64_t CPlayPort::GetClockTimeMs()
+{
+    return m_open ? VRend_GetClockTimeMs(m_port) : -1;
 }
 
 std::uint32_t CPlayPort::GetFramesAhead()

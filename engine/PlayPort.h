@@ -67,6 +67,8 @@ public:
 
     bool GetPictureSize(int* width, int* height);
     bool Pause(bool pause);
+    // Leaves a pause with the clock going on from recording time `clock_ms` (VRend_PlayAt).
+    bool UnpauseAt(std::int64_t clock_ms);
     bool Fast();
     bool Slow();
     int SetSpeed(int level);
@@ -79,6 +81,9 @@ public:
     bool NormalSpeed();
     // Leaves a pause and single-frame mode and plays on at the level set (one player call).
     bool Resume();
+    // The same, and the clock goes on from recording time `clock_ms` (ms since 1970): the pictures
+    // before it are late and dropped (VRend_PlayAt).
+    bool ResumeAt(std::int64_t clock_ms);
     bool RefreshPlay();
     time_t GetAbsTime();
     // The same frame's time in milliseconds since 1970; -1 when not open or none shown.
@@ -88,6 +93,9 @@ public:
     bool HasShownPicture() { return GetAbsTimeMs() != -1; }
     // Decoded pictures waiting to be shown (VREND_DECODER_WAITING: as many as the decoder goes).
     std::uint32_t GetFramesAhead();
+    // The recording time the port's clock has reached (VRend_GetClockTimeMs); -1 when not open
+    // or while the clock stands.
+    std::int64_t GetClockTimeMs();
     unsigned int GetPlayedTime();
     bool ThrowBFrames(unsigned int count);
     bool SetDisplayRegion(float left, float top, float right, float bottom);

@@ -398,6 +398,12 @@ std::int64_t CStreamPlayer::GetCurrentTimeMs()
     return state.IsPlaying() && !state.opening ? m_port.GetAbsTimeMs() : -1;
 }
 
+std::int64_t CStreamPlayer::GetClockTimeMs()
+{
+    const PlayState state = GetState();
+    return state.IsPlaying() && !state.opening ? m_port.GetClockTimeMs() : -1;
+}
+
 std::uint32_t CStreamPlayer::GetFramesAhead()
 {
     const PlayState state = GetState();
@@ -409,7 +415,7 @@ unsigned CStreamPlayer::GetPlayedTime()
     return IsPlaying() ? m_port.GetPlayedTime() : 0;
 }
 
-bool CStreamPlayer::Pause(bool pause)
+bool CStreamPlayer::Pause(bool pause, std::int64_t clock_ms)
 {
     RTK_Guard guard(&m_lock);
     // While the pass moves on to the next file or a start or seek opens, the new port opens in
@@ -421,7 +427,7 @@ bool CStreamPlayer::Pause(bool pause)
     // resume meant for the old file leaves it held (the step releases it with the others).
     if (!pause && m_changingFile && m_holdAtNextFile.load())
         return true;
-    const bool paused = m_port.Pause(pause);
+    const bool paused = !pause && clock_ms >= 0 ? m_port.UnpauseAt(clock_ms) : m_port.Pause(pause);
     return paused || (m_carryPause && GetState().opening);
 }
 
@@ -499,10 +505,10 @@ bool CStreamPlayer::ResumeNormal()
     return true;
 }
 
-bool CStreamPlayer::PlayOn()
+bool CStreamPlayer::PlayOn(std::int64_t clock_ms)
 {
     RTK_Guard guard(&m_lock);
-    return m_port.Resume();
+    return m_port.ResumeAt(clock_ms);
 }
 
 bool CStreamPlayer::IsPaused()

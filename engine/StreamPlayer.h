@@ -128,9 +128,13 @@ public:
     std::int64_t GetCurrentTimeMs();
     // Pictures decoded ahead of the one shown, as the port counts them; 0 while not playing.
     std::uint32_t GetFramesAhead();
+    // The recording time the port's clock has reached while playing, else -1.
+    std::int64_t GetClockTimeMs();
     unsigned GetPlayedTime();
 
-    bool Pause(bool pause);
+    // `clock_ms` >= 0 with a resume: the clock goes on from that recording time
+    // (CPlayPort::UnpauseAt).
+    bool Pause(bool pause, std::int64_t clock_ms = -1);
     bool Fast();
     bool Slow();
     // Signed number of levels moved (0: already there, out of range or nothing open).
@@ -142,8 +146,9 @@ public:
     // The level, leaving a pause or a hold as it is (see CPlayPort::SetSpeedHeld); while a stream
     // opens, its port takes it when it opens. Levels moved, as SetSpeed.
     int SetSpeedHeld(int level);
-    // Leaves a pause and single frames and plays on at the level set.
-    bool PlayOn();
+    // Leaves a pause and single frames and plays on at the level set; `clock_ms` >= 0: from that
+    // recording time (CPlayPort::ResumeAt).
+    bool PlayOn(std::int64_t clock_ms = -1);
 
     bool GetPictureSize(int* width, int* height);
     bool RefreshPlay();

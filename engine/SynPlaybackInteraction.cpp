@@ -65,9 +65,16 @@ std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std
     return actions;
 }
 
-std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& members, int level)
+std::int64_t SyncPlaceMs(const SyncMemberView& member)
+{
+    return member.time_ms != kNoTime && member.clock_ms != kNoTime ? std::max(member.clock_ms, member.time_ms)
+                                                                   : member.time_ms;
+}
+
+std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& members, int level, std::int64_t now_ms)
 {
     std::vector<SyncAction> actions(members.size(), SyncAction::None);
+    m_fromMs.assign(members.size(), kNoTime);
     // Members out of the step (idle, ended, failed) are forgotten: a new start begins afresh.
     std::map<std::uintptr_t, Track> tracks;
     bool crossing = false;
@@ -99,8 +106,10 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
             unready = ++t.crossingPasses < m_crossingPasses;
         // A running member that showed a picture and shows none now is opening its next file:
         // it is still where it was, and holds the others at the boundary like one crossing.
+        if (t.phase != Phase::Running || m.clock_ms != kNoTime)
+            t.paused_ms = kNoTime;  // its clock runs (or it is between files): not standing
         if (t.phase == Phase::Running && m.time_ms != kNoTime)
-            t.last_ms = m.time_ms;
+            t.last_ms = std::max(SyncPlaceMs(m), t.paused_ms);
         t.switching = t.phase == Phase::Running && m.time_ms == kNoTime && t.last_ms != kNoTime;
         t.index = m.index;
         crossing = crossing || t.phase == Phase::Crossing || t.switching || unready;
@@ -118,7 +127,8 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
         if (t->second.phase == Phase::Held)
             positions[i] = t->second.held_ms;
         else
-            positions[i] = t->second.switching ? t->second.last_ms : members[i].time_ms;
+            positions[i] =
+                t->second.switching ? t->second.last_ms : std::max(SyncPlaceMs(members[i]), t->second.paused_ms);
     }
     const std::int64_t earliest = EarliestSyncTime(positions);
     std::vector<std::int64_t> running = positions;
@@ -133,6 +143,34 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
     // lead later: so the step never waits on itself, and a file that starts a picture later
     // does not hold its window back by a pass.
     const std::int64_t earliestRunning = EarliestSyncTime(running);
+    // The group's clock. While no member changes file it is where the running members are; from
+    // the last such pass on it goes on by itself at the step's speed, never behind the running
+    // ones (those still on the old file may show its last picture for a while, or be gone to
+    // open the next).
+    bool changing = crossing;
+    std::vector<std::int64_t> playingOn = running;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto t = m_tracks.find(members[i].id);
+        if (t != m_tracks.end() && t->second.phase == Phase::Held)
+            changing = true;
+        if (t != m_tracks.end() && t->second.switching)
+            playingOn[i] = kNoTime;
+    }
+    const std::int64_t runningNow = EarliestSyncTime(playingOn);
+    std::int64_t group = kNoTime;
+    if (now_ms >= 0 && level <= 0) {
+        if (changing && m_groupMs != kNoTime && now_ms >= m_groupAtMs) {
+            const std::int64_t travelled = (now_ms - m_groupAtMs) >> -level;
+            group = m_groupMs + travelled;
+            if (runningNow != kNoLimit_ms)
+                group = std::max(group, runningNow);
+        } else if (!changing && runningNow != kNoLimit_ms) {
+            m_groupMs = runningNow;
+            m_groupAtMs = now_ms;
+        }
+    }
+    if (changing && group == kNoTime)
+        m_groupMs = m_groupAtMs = kNoTime;  // not known: this change is not made up
     // No member with a time yet: nobody is released.
     const std::int64_t releaseUpTo = earliest == kNoLimit_ms
                                          ? std::numeric_limits<std::int64_t>::min()
@@ -144,6 +182,11 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
         if (!crossing && t->second.held_ms <= releaseUpTo) {
             t->second.phase = Phase::Running;
             actions[i] = SyncAction::Release;
+            // Past its picture: it drops the pictures up to the group's clock (the port keeps to
+            // its picture when that is not after it, or too far), and is there for the others.
+            m_fromMs[i] = group;
+            if (group != kNoTime)
+                positions[i] = std::max(positions[i], group);
         }
     }
     // A member opening its next file is not told anything, but the others keep to its place.
@@ -151,8 +194,14 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto t = m_tracks.find(members[i].id);
         if (members[i].playing && t != m_tracks.end() && t->second.phase == Phase::Running && !t->second.switching &&
-            actions[i] == SyncAction::None)
+            actions[i] == SyncAction::None) {
             actions[i] = pass[i];
+            Track& track = t->second;
+            if (pass[i] == SyncAction::Pause && track.paused_ms == kNoTime && members[i].clock_ms != kNoTime)
+                track.paused_ms = positions[i];
+            if (pass[i] == SyncAction::Resume)
+                m_fromMs[i] = track.paused_ms;
+        }
     }
     return actions;
 }
@@ -160,6 +209,8 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
 void SyncStepRule::Reset(const std::vector<SyncMemberView>& members)
 {
     m_tracks.clear();
+    m_groupMs = m_groupAtMs = kNoTime;
+    m_fromMs.clear();
     for (const SyncMemberView& m : members) {
         if (!m.playing)
             continue;
@@ -306,7 +357,8 @@ bool SynPlaybackInteraction::IsPositioning()
     return m_positioning.has_value() || m_positioningBusy;
 }
 
-void SynPlaybackInteraction::ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level)
+void SynPlaybackInteraction::ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level,
+                                             std::int64_t from_ms)
 {
     // Kept over both rounds: a member removed meanwhile is left alone in both or in neither.
     std::vector<std::pair<CPlayBackInteraction*, Use>> held;
@@ -320,8 +372,12 @@ void SynPlaybackInteraction::ReleaseTogether(const std::vector<CPlayBackInteract
         held.emplace_back(member, std::move(use));
     }
     // One player call each: none runs ahead while the others are still being set.
-    for (auto& [member, use] : held)
-        member->PlayOn();
+    for (auto& [member, use] : held) {
+        if (from_ms != kNoTime)
+            member->PlayOnAt(from_ms);
+        else
+            member->PlayOn();
+    }
 }
 
 void SynPlaybackInteraction::SetHolds(bool hold)
@@ -658,6 +714,7 @@ std::vector<SyncMemberView> SynPlaybackInteraction::MemberViews(const std::vecto
             view.index = state.index;
             view.time_ms = view.playing ? member->GetCurrentTimeMs() : kNoTime;
             view.ready = view.playing && member->IsDecodedAhead();
+            view.clock_ms = view.playing ? member->GetClockTimeMs() : kNoTime;
         }
         views.push_back(view);
     }
@@ -680,14 +737,22 @@ void SynPlaybackInteraction::Pass()
         level = m_level;
     }
     const std::vector<CPlayBackInteraction*> members = Engines();
-    const std::vector<SyncAction> actions = m_rule.Plan(MemberViews(members), level);
+    const std::int64_t now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const std::vector<SyncAction> actions = m_rule.Plan(MemberViews(members), level, now_ms);
     // The held ones first and together: they have waited longest.
     std::vector<CPlayBackInteraction*> release;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (actions[i] == SyncAction::Release)
             release.push_back(members[i]);
     }
-    ReleaseTogether(release, level);
+    std::int64_t releaseFrom = kNoTime;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (actions[i] == SyncAction::Release)
+            releaseFrom = m_rule.FromMs()[i];
+    }
+    ReleaseTogether(release, level, releaseFrom);
     for (std::size_t i = 0; i < members.size(); ++i) {
         Use use(*this, members[i]);
         if (!use)
@@ -698,8 +763,12 @@ void SynPlaybackInteraction::Pass()
             break;
         case SyncAction::Resume:
             // Only a paused one: a resume while a member changes file would undo its hold there.
-            if (members[i]->IsPaused())
-                members[i]->Pause(false);
+            if (members[i]->IsPaused()) {
+                if (m_rule.FromMs()[i] != kNoTime)
+                    members[i]->ResumeAt(m_rule.FromMs()[i]);
+                else
+                    members[i]->Pause(false);
+            }
             break;
         case SyncAction::Step:
             members[i]->StepForward();

@@ -1,10 +1,12 @@
 #pragma once
 // Synchronous playback: keeps the play windows of one page in step. The page adds the engine of
 // every window; in synchronous mode it sends play time, pause, speed and single steps here
-// instead of to one window. The controller's own thread compares the members' shown times (to the
-// millisecond) every 40 ms and briefly holds back the members that run ahead of the earliest one;
-// members that reach the end of a file hold at the first picture of their next file until the
-// others have come to the same time, and then all go on together.
+// instead of to one window. The controller's own thread compares where the members are (to the
+// millisecond: their clocks, or their shown times while a clock stands) every 40 ms and briefly
+// holds back the members that run ahead of the earliest one; a member whose pictures fell behind
+// its clock makes up the lag by itself first. Members that reach the end of a file hold at the
+// first picture of their next file until the others have come to the same time, and then all go
+// on together from where the group's clock has come to, so that the step keeps the wall clock.
 //
 // A start or seek for all is carried out on the controller's thread: every member is positioned
 // at once (one worker each), held at its first picture, and all go on together once every one
@@ -67,8 +69,9 @@ struct SyncLeads {
 constexpr std::int64_t kSyncMinLead_ms = 80;
 SyncLeads SyncLeadsAt(int level);
 
-// One keep-in-step pass over the members' shown times in milliseconds (-1 = no frame shown, or
-// not playing) at a speed level. Members without a time are left alone and do not hold the
+// One keep-in-step pass over the members' places in milliseconds (-1 = no frame shown, or not
+// playing) at a speed level: the shown times, or for a member making up a lag its clock's time
+// (SyncPlaceMs). Members without a time are left alone and do not hold the
 // others back: the earliest time is taken over the members that have one. A member
 // SyncLeadsAt(level).pause_ms or more ahead of it is paused, one at most resume_ms ahead resumed,
 // one in between left as it is.
@@ -85,7 +88,16 @@ struct SyncMemberView {
     int index = -1;         // position of its file in its list
     std::int64_t time_ms = -1;  // time of the frame shown (ms since 1970), -1 none
     bool ready = true;          // pictures are decoded behind the one shown: it can go on at once
+    // The time its clock has reached (ms since 1970), -1 while it stands: ahead of the shown time
+    // while the member makes up a lag (its late pictures are dropped).
+    std::int64_t clock_ms = -1;
 };
+
+// Where a member is for the step: its clock's time while its clock runs, else its shown time. The
+// clocks of members in step agree whatever pictures they show between two frames; a member whose
+// pictures fell behind its clock makes up the lag as a window alone does (its late pictures are
+// dropped), and the others are held back for it only once its clock has fallen back (it gave up).
+std::int64_t SyncPlaceMs(const SyncMemberView& member);
 
 // The step rule of the passes, remembering per member what it did at file changes:
 //  - a member whose file index changed has opened its next file paused: it is told to step, so
@@ -100,7 +112,13 @@ struct SyncMemberView {
 //    the release like a member between two files: released at once it would fall behind;
 //  - a member between two files (stepped, no picture yet, or held and not ready) is given up
 //    after kCrossingPasses passes: it is released as it is instead of holding the others for ever;
-//  - the others follow PlanSyncPass, where a held member counts with its time.
+//  - the others follow PlanSyncPass, where a held member counts with its time;
+//  - a member the step paused stands where its clock was (not at its picture, which may have been
+//    behind while it made up a lag), and goes on from there when resumed;
+//  - the step keeps the wall clock across a file change: from the last pass before a member began
+//    to change file, the group's clock goes on by itself (at the step's speed, never behind the
+//    running members), and the held go on from where it has come to (ReleaseFromMs), making up
+//    the time the change took as a window that fell behind does. At normal speed and slower only.
 class SyncStepRule {
 public:
     static constexpr int kCrossingPasses = 125;  // 5 s of 40 ms passes
@@ -108,7 +126,13 @@ public:
     // Forgets every member's hold (a start or seek for all is releasing them); the members given
     // are known from their present file on, so a file change before the next pass is still seen.
     void Reset(const std::vector<SyncMemberView>& members = {});
-    std::vector<SyncAction> Plan(const std::vector<SyncMemberView>& members, int level = 0);
+    // `now_ms`: the wall clock (any steady origin, in milliseconds) at this pass; -1 when not
+    // known (the held then go on from their pictures).
+    std::vector<SyncAction> Plan(const std::vector<SyncMemberView>& members, int level = 0, std::int64_t now_ms = -1);
+    // Per member of the last Plan, the recording time a member told to go on (Release or Resume)
+    // goes on from (its clock starts there and it drops the pictures before it); -1: from its
+    // picture.
+    const std::vector<std::int64_t>& FromMs() const { return m_fromMs; }
     // Passes before a member between two files is given up (kCrossingPasses unless set).
     void SetCrossingPasses(int passes) { m_crossingPasses = passes; }
     // Members held (or stepped into their next file) now, by id: released when the step ends.
@@ -123,9 +147,16 @@ private:
         int crossingPasses = 0;
         std::int64_t last_ms = -1;  // the last time it showed while running
         bool switching = false;  // running, showed a picture, shows none now
+        // Where it stood when the step paused it (its clock stands while paused): its place until
+        // its clock runs again, and where it goes on from.
+        std::int64_t paused_ms = -1;
     };
     std::map<std::uintptr_t, Track> m_tracks;
     int m_crossingPasses = kCrossingPasses;
+    // The group's clock: its place at m_groupAtMs (wall clock), -1 when not known.
+    std::int64_t m_groupMs = -1;
+    std::int64_t m_groupAtMs = -1;
+    std::vector<std::int64_t> m_fromMs;
 };
 
 class SynPlaybackInteraction : public CBaseThread {
@@ -236,8 +267,9 @@ private:
     void Position(const Positioning& job);
     void Pass();
     // Lets held members go on together at the step's level: each takes the level while held,
-    // then each plays on. Members removed meanwhile are left alone.
-    void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level);
+    // then each plays on (from recording time `from_ms` when >= 0). Members removed meanwhile are
+    // left alone.
+    void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level, std::int64_t from_ms = -1);
     void SetHolds(bool hold);
 
     int m_paused = 0;                          // 1 after a pause or a step for all

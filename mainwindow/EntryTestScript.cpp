@@ -32,8 +32,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -181,7 +183,9 @@ void CEntryTestScript::Poll()
 {
     if (m_busy)
         return;
-    if (++m_polls * kPoll_ms > kStepTimeout_ms) {
+    // The pace step plays for its seconds before its result is due.
+    const double paceSeconds = m_step.startsWith(QLatin1String("pace:")) ? m_step.mid(5).toDouble() : 0;
+    if (++m_polls * kPoll_ms > kStepTimeout_ms + qint64(std::clamp(paceSeconds, 0.0, 86400.0) * 1000)) {
         Fail(QStringLiteral("no result in %1 s").arg(kStepTimeout_ms / 1000));
         return;
     }
@@ -205,6 +209,8 @@ void CEntryTestScript::Poll()
         done = StepLag();
     else if (m_step.startsWith(QLatin1String("clip:")))
         done = StepClip(m_step.mid(5));
+    else if (m_step.startsWith(QLatin1String("pace:")))
+        done = StepPace(m_step.mid(5));
     else if (m_step.startsWith(QLatin1String("shot:")))
         done = (SaveShot(m_step.mid(5)), true);
     else if (m_step == QLatin1String("close"))
@@ -554,6 +560,60 @@ bool CEntryTestScript::StepClip(const QString& secondsText)
     Say(QStringLiteral("clip %1 shown %2 to %3")
             .arg(QString::fromLocal8Bit(player->GetClipFilePath().c_str()), ShownText(m_clipShown_ms),
                  ShownText(stopShown_ms)));
+    return true;
+}
+
+// The bound windows play on while the step reads the time each shows at every poll; after SECONDS
+// of wall time, each window that showed pictures over it went through (last - first shown time)
+// of recording in (last - first reading) of wall time.
+bool CEntryTestScript::StepPace(const QString& secondsText)
+{
+    CPlayBackWidget* page = m_window->PlayBackPage();
+    bool ok = false;
+    const double seconds = secondsText.toDouble(&ok);
+    if (!ok || !(seconds > 0))
+        return Fail(QStringLiteral("no number of seconds")), false;
+    if (!page)
+        return Fail(QStringLiteral("no page")), false;
+    if (m_phase == 0) {
+        m_phase = 1;
+        m_pace.clear();
+        m_paceTimer.start();
+    }
+    const qint64 now_ms = m_paceTimer.elapsed();
+    const bool last = now_ms >= qint64(seconds * 1000);
+    for (const auto& [window, player] : page->Players()) {
+        PaceSample& sample = m_pace[window];
+        const qint64 shown_ms = player->IsPlaying() ? player->GetCurrentTimeMs() : -1;
+        if (shown_ms < 0) {
+            // Stopped (ended, failed, idle): it does not count as playing over the time.
+            if (!player->IsPlaying())
+                sample = PaceSample{};
+            continue;
+        }
+        if (sample.first_ms < 0) {
+            sample.first_ms = shown_ms;
+            sample.firstAt_ms = now_ms;
+        }
+        sample.last_ms = shown_ms;
+        sample.lastAt_ms = now_ms;
+    }
+    if (!last)
+        return false;
+    int windows = 0;
+    double slowest = 0, fastest = 0;
+    for (const PaceSample& sample : std::as_const(m_pace)) {
+        if (sample.first_ms < 0 || sample.lastAt_ms <= sample.firstAt_ms)
+            continue;
+        const double pace = double(sample.last_ms - sample.first_ms) / double(sample.lastAt_ms - sample.firstAt_ms);
+        slowest = windows == 0 ? pace : std::min(slowest, pace);
+        fastest = windows == 0 ? pace : std::max(fastest, pace);
+        ++windows;
+    }
+    Say(QStringLiteral("pace windows %1 slowest %2 fastest %3")
+            .arg(windows)
+            .arg(slowest, 0, 'f', 3)
+            .arg(fastest, 0, 'f', 3));
     return true;
 }
 

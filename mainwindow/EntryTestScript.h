@@ -8,6 +8,7 @@
 #include "app/LoopLag.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,11 @@ public:
     //   clip:SECONDS      press window 1's clip button, let it play SECONDS, press it again; prints
     //                     "clip PATH shown <time> to <time>" (the file written, the pictures shown at
     //                     the two presses), or fails with the station's message
-    //   shot:NAME         with VARPEN_TEST_SHOTS set, a picture of the screen as NAME.png there
+    //   pace:SECONDS      let the bound windows play SECONDS of wall time, then "varpen: pace windows
+//                     N slowest S fastest F": the recording seconds per wall second (from the shown
+//                     times in milliseconds) of the slowest and the fastest of the N windows that
+//                     played over that time
+//   shot:NAME         with VARPEN_TEST_SHOTS set, a picture of the screen as NAME.png there
     //   close             the title bar's close button, "Sure to close software" answered yes
     // No step waits on the GUI thread: each is polled by a timer until it is done.
     // A failed step reports "varpen: step NAME FAILED: why" and ends the program with exit code 3.
@@ -62,6 +67,7 @@ private:
     bool StepDownload();
     bool StepLag();
     bool StepClip(const QString& seconds);
+    bool StepPace(const QString& seconds);
     bool StepClose();
 
     CVarpenMainWnd* m_window;
@@ -77,6 +83,14 @@ private:
     qint64 m_clipShown_ms = -1;  // the picture shown when the clip step pressed the button first
     qint64 m_clipStopShown_ms = -1;  // the picture shown when it pressed the button again
     QElapsedTimer m_clipTimer;
+    // The pace step: per window index, the first and last shown times it read (ms since 1970) and
+    // when it read them (ms of m_paceTimer).
+    struct PaceSample {
+        qint64 first_ms = -1, last_ms = -1;
+        qint64 firstAt_ms = 0, lastAt_ms = 0;
+    };
+    QMap<int, PaceSample> m_pace;
+    QElapsedTimer m_paceTimer;
     bool m_busy = false;  // a step is running (it may run a modal loop)
     QPointer<QWidget> m_modalSeen;
     QTimer m_poll;

@@ -357,7 +357,7 @@ bool Port::StartsStream(const std::uint8_t* data, std::size_t size)
 
 // ---- Controls -------------------------------------------------------------------------------------
 
-bool Port::Play(std::uint32_t window)
+bool Port::Play(std::uint32_t window, std::int64_t time_ms)
 {
     {
         std::lock_guard lock(m_);
@@ -368,6 +368,8 @@ bool Port::Play(std::uint32_t window)
         paused_ = stepping_ = false;
         step_requests_ = 0;
         anchored_ = false;
+        if (time_ms >= 0)
+            AnchorAtLocked(time_ms);
     }
     present_cv_.notify_all();
     return true;

@@ -130,7 +130,8 @@ public:
     bool Reset();
     bool SetStartTime(std::int64_t time);
     bool SetTimeOrigin(std::int64_t start_time, std::int64_t first_pts);
-    bool Play(std::uint32_t window);
+    // `time_ms` >= 0: the clock goes on from that recording time (see VRend_PlayAt).
+    bool Play(std::uint32_t window, std::int64_t time_ms = -1);
     bool Stop();
     bool Pause(bool pause);
     bool ChangeLevel(int delta);
@@ -141,6 +142,7 @@ public:
     bool PictureSize(int* w, int* h);
     std::uint32_t Packed();
     std::int64_t ShownTimeMs();
+    std::int64_t ClockTimeMs();
     std::uint32_t PlayedSeconds();
     bool SetRegion(const VRendRect* rect);
     void SetDisplayCallback(VRendDisplayFn fn);
@@ -237,6 +239,9 @@ private:
     // Whether the picture published last still fits its surface (same surface, size and region).
     bool ShownPictureFitsLocked() const;
     std::int64_t MediaNowLocked() const;
+    // Starts the clock now at recording time `time_ms`, when that is after the picture shown (or
+    // the next one) by no more than the port makes up (see VRend_PlayAt).
+    void AnchorAtLocked(std::int64_t time_ms);
     std::int64_t ClockNsAtLocked(std::int64_t pts) const;
     std::int64_t NextDueNsLocked() const;
     bool FrontDueLocked() const;

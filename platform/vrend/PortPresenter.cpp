@@ -180,6 +180,39 @@ std::int64_t Port::MediaNowLocked() const
     return SatAdd(anchor_pts_, static_cast<std::int64_t>(scaled));
 }
 
+void Port::AnchorAtLocked(std::int64_t time_ms)
+{
+    if (!timed_ || !origin_known_ || level_ > 0)
+        return;
+    const std::int64_t from = shown_pts_ >= 0 ? shown_pts_ : !queue_.empty() ? queue_.front().pts : -1;
+    if (from < 0)
+        return;
+    // The inverse of FrameTimeMs.
+    const std::int64_t pts =
+        SatAdd(header_.pts_origin, SatMul(SatSub(time_ms, SatMul(header_.start_time, 1000)), kPtsHz / 1000));
+    const long double late_ns = static_cast<long double>(SatSub(pts, from)) * 1e9L / kPtsHz * (1 << -level_);
+    if (pts <= from || late_ns > static_cast<long double>(kCatchUpNs))
+        return;
+    anchored_ = true;
+    starved_ = false;
+    anchor_clock_ns_ = clock_->NowNs();
+    anchor_pts_ = pts;
+}
+
+std::int64_t Port::ClockTimeMs()
+{
+    std::lock_guard lock(m_);
+    if (!open_ || !playing_ || paused_ || stepping_ || !anchored_ || !timed_ || !origin_known_ || shown_pts_ < 0)
+        return -1;
+    // Everything fed has been shown (the end of a file): nothing more comes for the clock to be at.
+    // At the fast levels, and further behind than it makes up, the port goes on from its next
+    // picture: it is where its picture is.
+    const bool ended = input_ended_ && ring_size_ == 0 && queue_.empty() && !holding_ && in_flight_ == 0;
+    if (ended || level_ > 0 || ClockNsAtLocked(shown_pts_) < SatSub(clock_->NowNs(), kCatchUpNs))
+        return shown_time_ms_;
+    return std::max(shown_time_ms_, FrameTimeMs(header_, MediaNowLocked()));
+}
+
 // The clock time at which the media clock reaches `pts`. In long double: stream times are
 // untrusted, a far one gives a far time, never an overflow.
 std::int64_t Port::ClockNsAtLocked(std::int64_t pts) const
@@ -289,13 +322,21 @@ void Port::PresentMain()
             if (stepping_) {
                 --step_requests_;
             } else {
-                // After running dry, a frame that comes late restarts the clock at itself instead of
-                // rushing through the frames behind it.
+                // After running dry (the decoder was short of processor time, or the data came late), a
+                // frame that comes late: at normal speed and slower the clock goes on and the port makes
+                // up the lag as the decoder catches up (a frame is dropped once a later one is due,
+                // below), as long as the lag is within kCatchUpNs of real time. Further behind, and at
+                // the fast levels, the clock restarts at the frame instead of rushing through the
+                // frames behind it.
                 const bool late_after_starving = starved_ && anchored_ && q.pts < MediaNowLocked();
-                if (late_after_starving)
+                const bool catching_up =
+                    late_after_starving && level_ <= 0 && ClockNsAtLocked(q.pts) >= SatSub(clock_->NowNs(), kCatchUpNs);
+                if (catching_up)
+                    ++stats_.catch_ups;
+                else if (late_after_starving)
                     ++(primed_ ? stats_.stalls : stats_.startup_stalls);
                 starved_ = false;
-                if (!anchored_ || late_after_starving || q.pts < SatSub(shown_pts_, kJumpTicks) ||
+                if (!anchored_ || (late_after_starving && !catching_up) || q.pts < SatSub(shown_pts_, kJumpTicks) ||
                     q.pts > SatAdd(MediaNowLocked(), kJumpTicks)) {
                     anchored_ = true;
                     anchor_clock_ns_ = clock_->NowNs();

@@ -230,6 +230,10 @@ bool VRend_Play(int port, std::uint32_t window)
 {
     return Call(port, [&](Port& p) { return p.Play(window); });
 }
+bool VRend_PlayAt(int port, std::uint32_t window, std::int64_t time_ms)
+{
+    return Call(port, [&](Port& p) { return p.Play(window, time_ms); });
+}
 bool VRend_Stop(int port)
 {
     return Call(port, [&](Port& p) { return p.Stop(); });
@@ -317,6 +321,12 @@ std::int64_t VRend_GetShownTimeMs(int port)
 {
     auto p = vrend::FindPort(port);
     return p ? p->ShownTimeMs() : -1;
+}
+
+std::int64_t VRend_GetClockTimeMs(int port)
+{
+    auto p = vrend::FindPort(port);
+    return p ? p->ClockTimeMs() : -1;
 }
 
 std::uint32_t VRend_GetPlayedTime(int port)

@@ -67,6 +67,11 @@ bool VRend_SetDisplayBuf(int port, std::uint32_t frame_count);
 // Starts showing into surface `window` (0 = no surface); on a playing port it leaves pause and
 // single-frame mode.
 bool VRend_Play(int port, std::uint32_t window);
+// As VRend_Play, and the port's clock goes on from the recording time `time_ms` (milliseconds since
+// 1970) instead of from the next picture shown: the pictures before that time are late, and the
+// port makes up the lag as after running dry (at normal speed and slower, within 2 s). A time
+// that is not after the next picture's, or one too far ahead, plays as VRend_Play.
+bool VRend_PlayAt(int port, std::uint32_t window, std::int64_t time_ms);
 bool VRend_Stop(int port);
 
 // Copies the block into the ring; false with VREND_ERR_BUFFER_FULL when it does not fit now.
@@ -116,6 +121,10 @@ std::uint32_t VRend_GetSpecialData(int port);
 // Time of the frame shown in milliseconds since 1970 (the same frame and second as
 // VRend_GetSpecialData, to the millisecond); -1 when none.
 std::int64_t VRend_GetShownTimeMs(int port);
+// The recording time the port's clock has reached, in milliseconds since 1970: the time of the
+// picture it shows now or, while it makes up a lag, of the picture it is due to show; -1 while its
+// clock stands (not playing, paused, single frames, before the first picture of a start).
+std::int64_t VRend_GetClockTimeMs(int port);
 // Seconds of stream shown since the stream was opened.
 std::uint32_t VRend_GetPlayedTime(int port);
 // Crop region in picture pixels; null shows the whole picture.

@@ -52,6 +52,9 @@ struct PortStats {
     std::uint64_t frames_late = 0;          // dropped because the next frame was already due
     std::uint64_t frames_before_start = 0;  // decoded before a positioned start and not shown
     std::uint64_t stalls = 0;               // no frame decoded in time: the clock waited for one
+    // A frame came late after the queue ran dry and the clock went on: the port made up the lag (at
+    // normal speed and slower, within 2 s).
+    std::uint64_t catch_ups = 0;
     // The same before the decoder first got ahead of the presenter (two frames waiting, or the
     // end of input) since the open or reset: the port's start-up, not lateness.
     std::uint64_t startup_stalls = 0;

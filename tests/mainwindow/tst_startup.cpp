@@ -251,7 +251,7 @@ void TestStartup::scriptStepsOnGoodAndBrokenFolders_data()
     QTest::addColumn<QString>("download");      // a pattern for the download line
     const QString steps = QStringLiteral("calendar:2024-01,ready,%1,download,lag,close");
     QTest::newRow("good, four in step") << QStringLiteral("month")
-                                        << steps.arg(QStringLiteral("search:2024-01-30:4,sync"))
+                                        << steps.arg(QStringLiteral("search:2024-01-30:4,sync,pace:2"))
                                         << QStringList{QStringLiteral("varpen: found 2, 2, 2 and 2 recordings"),
                                                        QStringLiteral("varpen: sync 4 of 4 windows play")}
                                         << QStringLiteral("varpen: download done [1-9][0-9]* failed 0");
@@ -285,6 +285,18 @@ void TestStartup::scriptStepsOnGoodAndBrokenFolders()
     QVERIFY2(run.log.contains(QRegularExpression(download)), qPrintable(run.log));
     QVERIFY2(run.log.contains(QRegularExpression(QStringLiteral("varpen: lag worst_ms [0-9.]+ p99_ms [0-9.]+"))),
              qPrintable(run.log));
+    if (steps.contains(QStringLiteral("pace:"))) {
+        // Every window in step counted; recording seconds per wall second, not milliseconds: at 1x
+        // no window goes through two seconds of recording in one (a load only makes them slower).
+        const QRegularExpressionMatch pace =
+            QRegularExpression(QStringLiteral("varpen: pace windows ([0-9]+) slowest ([0-9.]+) fastest ([0-9.]+)\n"))
+                .match(run.log);
+        QVERIFY2(pace.hasMatch(), qPrintable(run.log));
+        QCOMPARE(pace.captured(1).toInt(), 4);
+        const double slowest = pace.captured(2).toDouble();
+        const double fastest = pace.captured(3).toDouble();
+        QVERIFY2(slowest >= 0 && slowest <= fastest && fastest < 2, qPrintable(pace.captured(0)));
+    }
     QVERIFY2(!run.log.contains(QStringLiteral("QThread: Destroyed")), qPrintable(run.log));
     QVERIFY2(!run.log.contains(QStringLiteral("FAILED")), qPrintable(run.log));
 }

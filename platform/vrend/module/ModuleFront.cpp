@@ -124,6 +124,10 @@ bool VRend_Play(int port, std::uint32_t window)
 {
     FORWARD(VRend_Play, false, port, window);
 }
+bool VRend_PlayAt(int port, std::uint32_t window, std::int64_t time_ms)
+{
+    FORWARD(VRend_PlayAt, false, port, window, time_ms);
+}
 bool VRend_Stop(int port)
 {
     FORWARD(VRend_Stop, false, port);
@@ -195,6 +199,10 @@ std::uint32_t VRend_GetFramesAhead(int port)
 std::int64_t VRend_GetShownTimeMs(int port)
 {
     FORWARD(VRend_GetShownTimeMs, std::int64_t(-1), port);
+}
+std::int64_t VRend_GetClockTimeMs(int port)
+{
+    FORWARD(VRend_GetClockTimeMs, std::int64_t(-1), port);
 }
 std::uint32_t VRend_GetPlayedTime(int port)
 {

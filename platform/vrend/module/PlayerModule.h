@@ -18,7 +18,7 @@
 #include "platform/vrend/vrend_test.h"
 
 // Raised whenever the tables below change: a module of another build is refused.
-constexpr std::uint32_t kPlayerModuleVersion = 2;
+constexpr std::uint32_t kPlayerModuleVersion = 3;
 
 // The calls the module offers, in the order of its table.
 // clang-format off
@@ -34,7 +34,8 @@ constexpr std::uint32_t kPlayerModuleVersion = 2;
                                 X(VRend_SetVolume) X(VRend_StartClip) X(VRend_StopClip) X(VRend_GetLastError)          \
                                     X(SF_LocatorOpen) X(SF_LocatorGetInfo) X(SF_LocatorFindPacket) X(SF_LocatorScan)   \
                                         X(SF_LocatorBytesRead) X(SF_LocatorClose) X(SF_SetLogHook)                     \
-                                            X(vrend_test_GetStats) X(VRend_GetShownTimeMs) X(VRend_GetFramesAhead)
+                                            X(vrend_test_GetStats) X(VRend_GetShownTimeMs) X(VRend_GetFramesAhead)  \
+                                                X(VRend_GetClockTimeMs) X(VRend_PlayAt)
 // clang-format on
 
 struct PlayerModuleCalls {

@@ -39,7 +39,9 @@ Times Ms(std::initializer_list<std::int64_t> offsets_ms)
 }
 
 // Passes of the step rule: per pass one token per member, "index:second" or
-// "index:second.millisecond" (after T0; "?" for no picture yet; a "~" after it: not ready, its
+// "index:second.millisecond" (after T0; "?" for no picture yet; ">second.millisecond" after it:
+// where its clock is, when that is not the picture's time, ">-" its clock stands (paused); a "~"
+// at the end: not ready, its
 // decoder is not ahead of the picture shown) or "-" for a member out of the step (ended, failed,
 // idle); the expected actions one letter each (N none, P pause, R resume, S step, L release).
 using Passes = QStringList;
@@ -54,10 +56,14 @@ Varpen::SyncMemberView ParseMember(std::uintptr_t id, const QString& token)
     const QStringList parts = QString(token).remove(QLatin1Char('~')).split(QLatin1Char(':'));
     v.playing = true;
     v.index = parts[0].toInt();
-    if (parts[1] != QLatin1String("?")) {
-        const QStringList second = parts[1].split(QLatin1Char('.'));
-        v.time_ms = (T0 + second[0].toInt()) * 1000 + (second.size() > 1 ? second[1].toInt() : 0);
-    }
+    const QStringList times = parts[1].split(QLatin1Char('>'));
+    auto ms = [](const QString& text) {
+        const QStringList second = text.split(QLatin1Char('.'));
+        return (T0 + second[0].toInt()) * 1000 + (second.size() > 1 ? second[1].toInt() : 0);
+    };
+    if (times[0] != QLatin1String("?"))
+        v.time_ms = ms(times[0]);
+    v.clock_ms = times.size() < 2 ? v.time_ms : times[1] == QLatin1String("-") ? -1 : ms(times[1]);
     return v;
 }
 
@@ -125,6 +131,10 @@ public:
         stepping = paused = false;
         return true;
     }
+    // Going on from the group's clock, or from where it stood, is going on all the same.
+    bool PlayOnAt(std::int64_t) override { return PlayOn(); }
+    bool ResumeAt(std::int64_t) override { return Pause(false); }
+    std::int64_t GetClockTimeMs() override { return state.IsPlaying() && !paused ? shown_ms : -1; }
     // What the controller told it, as "name:call", in the order told (shared by the members).
     QStringList* log = nullptr;
     QString name;
@@ -290,6 +300,22 @@ private slots:
             << 0 << Passes{"0:5.960 0:5.960", "1:? 1:?",         "1:6 1:6",        "1:6.040 1:6.000",
                            "1:6.120 1:6.000", "1:6.120 1:6.080", "1:6.120 1:6.100"}
             << Passes{"RR", "SS", "LL", "NR", "PR", "NR", "RR"};
+        // A window whose pictures fell behind its clock makes up the lag (its late pictures are
+        // dropped): the others go on. Once its clock fell back too (it gave up), they are held.
+        QTest::newRow("1x: a window behind its clock holds nobody back")
+            << 0 << Passes{"0:5.960 0:5.960", "0:6.200 0:6.000>6.200", "0:6.400 0:6.160>6.400", "0:6.600 0:6.600"}
+            << Passes{"RR", "RR", "RR", "RR"};
+        QTest::newRow("1x: a window whose clock fell back holds the others back")
+            << 0 << Passes{"0:5.960 0:5.960", "0:6.200 0:6.000>6.200", "0:6.400 0:6.160"} << Passes{"RR", "RR", "PR"};
+        // Paused while its pictures were behind its clock, a window stands where its clock was: it
+        // is not the earliest for its picture, and goes on once the others have come there.
+        QTest::newRow("1x: a window paused while behind its clock stands where its clock was")
+            << 0
+            << Passes{"0:5.960 0:5.960", "0:6.000>6.100 0:5.980>6.000", "0:6.000>- 0:6.040>6.060",
+                      "0:6.000>- 0:6.090>6.090"}
+            << Passes{"RR", "PR", "NR", "RR"};
+        QTest::newRow("1x: windows whose clocks agree are in step, two pictures apart")
+            << 0 << Passes{"0:5.960 0:5.960", "0:6.200>6.210 0:6.120>6.210"} << Passes{"RR", "RR"};
         QTest::newRow("8x: a window lagging after the release holds the others back from a pass on")
             << 3
             << Passes{"0:5.960 0:5.960", "1:? 1:?", "1:6 1:6", "1:6.320 1:6.000", "1:6.320 1:6.200", "1:6.650 1:6.480"}
@@ -337,6 +363,77 @@ private slots:
                 views.push_back(ParseMember(std::uintptr_t(m + 1), tokens[m]));
             QCOMPARE(ActionLetters(rule.Plan(views, level)), expected[p]);
         }
+    }
+
+    // Across a file change the group keeps the wall clock: from the last pass before a member
+    // began to change file, the group's clock goes on by itself, and the held go on from where it
+    // has come to, making up the time the change took. Passes come 40 ms apart on the wall clock.
+    void stepRuleMakesUpTheFileChange_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("wallClockKnown");
+        QTest::addColumn<Passes>("passes");
+        QTest::addColumn<Passes>("expected");
+        QTest::addColumn<int>("from_ms");  // after T0 at the release; -1: from their pictures
+        const Passes change = {"0:44.920 0:44.920", "0:44.960 0:44.960", "1:? 0:44.960",
+                               "1:45 1:?",          "1:45 1:?",          "1:45 1:45"};
+        const Passes acted = {"RR", "RR", "SR", "NS", "NN", "LL"};
+        // The last pass in step was at 40 ms, at 44.960; the release comes 160 ms later.
+        QTest::newRow("1x") << 0 << true << change << acted << 45120;
+        QTest::newRow("1/2x: at the step's speed") << -1 << true << change << acted << 45040;
+        QTest::newRow("8x: from the pictures") << 3 << true << change << acted << -1;
+        QTest::newRow("wall clock not known: from the pictures") << 0 << false << change << acted << -1;
+        // A member whose files do not change there, making up a lag: the group's clock is never
+        // behind it, and it is not held back for the one released to that clock.
+        QTest::newRow("1x: never behind a running member")
+            << 0 << true
+            << Passes{"0:44.920 3:44.920", "0:44.960 3:44.960", "1:? 3:45.000>45.100", "1:45 3:45.040>45.300"}
+            << Passes{"RR", "RR", "SR", "LR"} << 45300;
+        // In a gap between two files the held wait for the others to reach their file's time: the
+        // last go on from their picture, where the group is.
+        QTest::newRow("1x: a next file starting later")
+            << 0 << true << Passes{"0:5 0:5", "1:? 1:?", "1:9 1:6", "1:9 1:9"} << Passes{"RR", "SS", "NL", "LR"}
+            << 9000;
+    }
+    void stepRuleMakesUpTheFileChange()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, wallClockKnown);
+        QFETCH(Passes, passes);
+        QFETCH(Passes, expected);
+        QFETCH(int, from_ms);
+        Varpen::SyncStepRule rule;
+        std::int64_t releasedFrom = -2;
+        for (int p = 0; p < passes.size(); ++p) {
+            std::vector<Varpen::SyncMemberView> views;
+            const QStringList tokens = passes[p].split(QLatin1Char(' '));
+            for (int m = 0; m < tokens.size(); ++m)
+                views.push_back(ParseMember(std::uintptr_t(m + 1), tokens[m]));
+            const Actions actions = rule.Plan(views, level, wallClockKnown ? 1000 + p * 40 : -1);
+            QCOMPARE(ActionLetters(actions), expected[p]);
+            const auto released = std::find(actions.begin(), actions.end(), L);
+            if (released != actions.end())
+                releasedFrom = rule.FromMs()[std::size_t(released - actions.begin())];
+        }
+        QCOMPARE(releasedFrom, from_ms < 0 ? std::int64_t(-1) : T0 * 1000 + from_ms);
+    }
+
+    // A window the step paused while it made up a lag goes on from where its clock stood.
+    void stepRulePausedWindowGoesOnFromWhereItStood()
+    {
+        Varpen::SyncStepRule rule;
+        auto plan = [&rule](const QString& pass) {
+            std::vector<Varpen::SyncMemberView> views;
+            const QStringList tokens = pass.split(QLatin1Char(' '));
+            for (int m = 0; m < tokens.size(); ++m)
+                views.push_back(ParseMember(std::uintptr_t(m + 1), tokens[m]));
+            return ActionLetters(rule.Plan(views, 0, 1000));
+        };
+        QCOMPARE(plan("0:5.960 0:5.960"), QStringLiteral("RR"));
+        QCOMPARE(plan("0:6.000>6.100 0:5.980>6.000"), QStringLiteral("PR"));
+        QCOMPARE(plan("0:6.000>- 0:6.090>6.090"), QStringLiteral("RR"));
+        QCOMPARE(rule.FromMs()[0], T0 * 1000 + 6100);
+        QCOMPARE(rule.FromMs()[1], std::int64_t(-1));
     }
 
     // A member whose next file shows no picture is given up after its passes: the others go on.

@@ -275,8 +275,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(VRend_GetFramesAhead(p.port()), VREND_DECODER_WAITING, kSettle);
         for (int i = 0; i < 10; ++i)
             Advance(p, kFrameNs);
+        // The frames the decoder held come late (the clock has gone on): each is shown, or dropped
+        // as late once the next is due, and the last is shown.
         const Seen seen = SeenOf(p.port());
-        QCOMPARE(seen.codes.size(), std::size_t(60));
+        QCOMPARE(seen.codes.size() + Stats(p).frames_late, std::size_t(60));
         QCOMPARE(seen.codes.back(), 59);
         for (std::uint32_t r : seen.remain)
             QVERIFY(r > 0);  // never 0 while a frame is on its way
@@ -683,6 +685,109 @@ private slots:
         QCOMPARE(st.totals.frames_shown, std::uint64_t(1));
         QCOMPARE(st.totals.longest_gap_ns, 3 * kFrameNs);
         QCOMPARE(st.totals.last_shown_ns, clock_->NowNs());
+    }
+
+    // A port whose data ran dry (its decoder short of processor time, or the data late) and then
+    // comes again: at normal speed its clock has gone on, and it shows the picture the clock has
+    // reached (the late ones are dropped) instead of going on from the first late one, which
+    // would leave it behind for good. Further behind than two seconds, and at the fast levels, the
+    // clock restarts at the first late picture.
+    void lateFramesAfterRunningDry_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("late_ms");
+        QTest::addColumn<bool>("madeUp");
+        QTest::addRow("1x, 400 ms behind: made up") << 0 << 400 << true;
+        QTest::addRow("1/2x, 400 ms behind: made up") << -1 << 400 << true;
+        QTest::addRow("1x, 2.4 s behind: the clock restarts") << 0 << 2400 << false;
+        QTest::addRow("2x, 400 ms behind: the clock restarts") << 1 << 400 << false;
+    }
+    void lateFramesAfterRunningDry()
+    {
+        QFETCH(int, level);
+        QFETCH(int, late_ms);
+        QFETCH(bool, madeUp);
+        Player p(plain_);
+        QVERIFY(p.ok());
+        for (int i = 0; i < level; ++i)
+            QVERIFY(VRend_Fast(p.port()));
+        for (int i = 0; i > level; --i)
+            QVERIFY(VRend_Slow(p.port()));
+        const std::int64_t step = level >= 0 ? kFrameNs >> level : kFrameNs << -level;
+        const std::size_t half = plain_.body.size() / 2;
+        for (std::size_t off = 0; off < half; off += 8192)
+            QVERIFY(VRend_InputData(p.port(), plain_.body.data() + off,
+                                    static_cast<std::uint32_t>(std::min<std::size_t>(8192, half - off))));
+        QVERIFY(VRend_Play(p.port(), 0));
+        QVERIFY(p.Settle());
+        // Played until nothing more comes: the port runs dry.
+        int steps = 0;
+        for (int still = 0; still < 3 && steps < 100; ++steps) {
+            const std::size_t before = p.Shown();
+            Advance(p, step);
+            still = p.Shown() == before ? still + 1 : 0;
+        }
+        const int lastBefore = p.LastCode();
+        QVERIFY(lastBefore > 0 && lastBefore < 50);
+        Advance(p, std::int64_t(late_ms) * 1'000'000);
+        // The rest comes, late.
+        for (std::size_t off = half; off < plain_.body.size(); off += 8192)
+            QVERIFY(VRend_InputData(p.port(), plain_.body.data() + off,
+                                    static_cast<std::uint32_t>(std::min<std::size_t>(8192, plain_.body.size() - off))));
+        QVERIFY(VRend_InputEnd(p.port()));
+        QVERIFY(p.Settle());
+        // The clock started at picture 0 and has gone on for every step and the lateness since.
+        const std::int64_t clockFrame = (steps * step + std::int64_t(late_ms) * 1'000'000) / step;
+        const vrend::PortStats st = Stats(p);
+        if (madeUp) {
+            QCOMPARE(p.LastCode(), int(std::min<std::int64_t>(clockFrame, 59)));
+            QCOMPARE(st.stalls + st.startup_stalls, std::uint64_t(0));
+            QVERIFY(st.catch_ups >= 1);
+        } else {
+            QCOMPARE(p.LastCode(), lastBefore + 1);
+            QVERIFY(st.stalls + st.startup_stalls >= 1);
+        }
+    }
+
+    // A held port told to play on from a later time goes on from there: the pictures before it
+    // are late and dropped, its clock is at that time. A time not after the picture shown, one
+    // further than it makes up, or a fast level play on as a plain play (the next picture at once).
+    void playAtGoesOnFromTheTimeGiven_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("ahead_ms");
+        QTest::addColumn<int>("pictures");  // pictures on from the one shown when it plays on
+        QTest::addRow("1x, 400 ms on") << 0 << 400 << 10;
+        QTest::addRow("1x, the picture shown") << 0 << 0 << 1;
+        QTest::addRow("1x, 30 ms on: within the picture") << 0 << 30 << 0;
+        QTest::addRow("1x, 2.4 s on: too far") << 0 << 2400 << 1;
+        QTest::addRow("2x, 400 ms on") << 1 << 400 << 1;
+    }
+    void playAtGoesOnFromTheTimeGiven()
+    {
+        QFETCH(int, level);
+        QFETCH(int, ahead_ms);
+        QFETCH(int, pictures);
+        Player p(plain_);
+        QVERIFY(p.ok());
+        for (int i = 0; i < level; ++i)
+            QVERIFY(VRend_Fast(p.port()));
+        QVERIFY(p.FeedAll());
+        QVERIFY(VRend_Play(p.port(), 0));
+        QVERIFY(p.Settle());
+        for (int i = 0; i < 5; ++i)
+            Advance(p, kFrameNs >> level);
+        QVERIFY(VRend_Pause(p.port(), 1));
+        QCOMPARE(VRend_GetClockTimeMs(p.port()), std::int64_t(-1));  // a paused clock stands
+        Advance(p, 10 * kFrameNs);
+        const int held = p.LastCode();
+        const std::int64_t shown_ms = VRend_GetShownTimeMs(p.port());
+        QVERIFY(held >= 5 && shown_ms > 0);
+        QVERIFY(VRend_PlayAt(p.port(), 0, shown_ms + ahead_ms));
+        QVERIFY(p.Settle());
+        QCOMPARE(p.LastCode(), held + pictures);
+        if (level == 0 && pictures > 1)
+            QCOMPARE(VRend_GetClockTimeMs(p.port()), shown_ms + ahead_ms);
     }
 
     void truncatedStreamShowsWhatItHolds()
