@@ -762,11 +762,14 @@ void Bench::SyncCases(unsigned disk, const QString& tag, const QString& play)
     }
 
     // The click that plays the 16 windows in step, then they play for a while.
+    qint64 clicked_ms = -1;
     qint64 allPlaying_ms = -1;
+    CLoopLag playing;  // the lateness once every window plays, apart from the start's
     Case(
         play, {},
         [&] {
             allPlaying_ms = -1;
+            clicked_ms = m_clock.elapsed();
             Page()->OnStartPlayback(0, m_firstRecording + 1);
         },
         [&] {
@@ -774,11 +777,13 @@ void Bench::SyncCases(unsigned disk, const QString& tag, const QString& play)
                 if (Playing() < kWindows)
                     return false;
                 allPlaying_ms = m_clock.elapsed();
+                playing.Start();
                 for (const auto& [window, player] : Page()->Players())
                     vrend_test_ClearTotals(player->GetPlayPort());
             }
             return m_clock.elapsed() - allPlaying_ms >= m_play_ms;
         });
+    playing.Stop();
     if (Wanted(play) && allPlaying_ms >= 0) {
         quint64 shown = 0;
         quint64 late = 0;
@@ -792,6 +797,13 @@ void Bench::SyncCases(unsigned disk, const QString& tag, const QString& play)
             longest_ns = std::max(longest_ns, st.totals.longest_gap_ns);
         }
         const double seconds = (m_clock.elapsed() - allPlaying_ms) / 1000.0;
+        const CLoopLag::Figures f = playing.Read();
+        Say(QStringLiteral("note %1 every window played %2 ms after the click; from then on the GUI thread was "
+                           "late worst %3 ms, p99 %4 ms")
+                .arg(play)
+                .arg(allPlaying_ms - clicked_ms)
+                .arg(f.worst_ms, 0, 'f', 1)
+                .arg(f.p99_ms, 0, 'f', 1));
         Say(QStringLiteral("note %1 over %2 s of playing: %3 pictures shown of %4 due at 1x, %5 late (skipped); "
                            "the longest a picture stood %6 ms")
                 .arg(play)
