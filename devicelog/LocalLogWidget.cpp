@@ -402,7 +402,7 @@ void CLocalLogWidget::customEvent(QEvent* event)
         ShowTakenRows();
     } else if (waiting >= kListAheadRows) {
         m_searchHeld = true;
-        m_showTimer.start(int(std::max<qint64>(0, 4 * m_showCost_ms - m_lastShown.elapsed())));
+        m_showTimer.start(int(std::max<qint64>(0, 2 * m_showCost_ms - m_lastShown.elapsed())));
     } else if (!m_showTimer.isActive()) {
         m_showTimer.start(int(m_showEvery_ms - m_lastShown.elapsed()));
     }

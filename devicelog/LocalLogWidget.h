@@ -77,9 +77,10 @@ public:
     // takes long to lay out, less often still).
     static constexpr int kShowEvery_ms = 50;
     // The most rows taken and not listed yet: beyond them the search waits until they are listed
-    // (no sooner than the list's last growth took four times over). The list then grows by a
-    // bounded step: the view lays the whole list out again at each step, and the first time a
-    // list is that long, each row it gains costs the process fresh memory on top.
+    // (after twice the time the list's last growth took: the GUI stays free two thirds of the
+    // time). The list then grows by a bounded step: the view lays the whole list out again at
+    // each step, and the first time a list is that long, each row it gains costs the process
+    // fresh memory on top.
     static constexpr int kListAheadRows = 20000;
 
     explicit CLocalLogWidget(QWidget* parent = nullptr);
