@@ -324,6 +324,8 @@ void CLocalLogWidget::QueryLocalLog()
     m_showTimer.stop();
     m_lastShown.invalidate();
     m_showEvery_ms = kShowEvery_ms;
+    m_showCost_ms = 0;
+    m_searchHeld = false;
     m_noRows = true;
     m_rowCount = 0;
     m_noticeShown = false;
@@ -395,19 +397,29 @@ void CLocalLogWidget::customEvent(QEvent* event)
     }
     m_taken.append(batch->TakeRows());
     m_noRows = false;
+    int waiting = 0;
+    for (const LogBatch& rows : m_taken)
+        waiting += int(rows->rows.size());
     // The first rows of a query and its last show at once; between them the list grows a few
-    // times a second (the search goes on meanwhile).
-    if (current >= total || !m_lastShown.isValid() || m_lastShown.elapsed() >= m_showEvery_ms)
+    // times a second (the search goes on meanwhile, as long as not too many rows wait).
+    if (current >= total || !m_lastShown.isValid() || m_lastShown.elapsed() >= m_showEvery_ms) {
         ShowTakenRows();
-    else if (!m_showTimer.isActive())
+    } else if (waiting >= kListAheadRows) {
+        m_searchHeld = true;
+        m_showTimer.start(int(std::max<qint64>(0, 2 * m_showCost_ms - m_lastShown.elapsed())));
+    } else if (!m_showTimer.isActive()) {
         m_showTimer.start(int(m_showEvery_ms - m_lastShown.elapsed()));
-    m_search->ContinueSearch();
+    }
+    if (!m_searchHeld)
+        m_search->ContinueSearch();
     emit SetProgressChanged(ProgressInfo{current, total});
 }
 
 void CLocalLogWidget::ShowTakenRows()
 {
     m_showTimer.stop();
+    if (std::exchange(m_searchHeld, false))
+        m_search->ContinueSearch();  // its next batch comes while these are listed
     if (m_taken.isEmpty())
         return;
     QElapsedTimer cost;
@@ -416,7 +428,8 @@ void CLocalLogWidget::ShowTakenRows()
     m_taken.clear();
     m_ui.m_pLogTreeView->scrollTo(m_model->index(m_model->rowCount() - 1, 0));  // lays the list out
     // A long list takes long to lay out: it grows less often, so that the GUI stays mostly free.
-    m_showEvery_ms = std::max<qint64>(kShowEvery_ms, 4 * cost.elapsed());
+    m_showCost_ms = cost.elapsed();
+    m_showEvery_ms = std::max<qint64>(kShowEvery_ms, 4 * m_showCost_ms);
     m_lastShown.start();
 }
 

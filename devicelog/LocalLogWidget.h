@@ -76,6 +76,12 @@ public:
     // thousand rows is laid out and painted a few times a second, not once per batch (a list that
     // takes long to lay out, less often still).
     static constexpr int kShowEvery_ms = 50;
+    // The most rows taken and not listed yet: beyond them the search waits until they are listed
+    // (after twice the time the list's last growth took: the GUI stays free two thirds of the
+    // time). The list then grows by a bounded step: the view lays the whole list out again at
+    // each step, and the first time a list is that long, each row it gains costs the process
+    // fresh memory on top.
+    static constexpr int kListAheadRows = 20000;
 
     explicit CLocalLogWidget(QWidget* parent = nullptr);
     // Stops the searches and the export and joins them.
@@ -139,6 +145,8 @@ private:
     QList<LogBatch> m_taken;                    // batches taken, not yet in the list
     QElapsedTimer m_lastShown;                  // since the list last grew in this query
     qint64 m_showEvery_ms = kShowEvery_ms;      // the time between two growths of the list
+    qint64 m_showCost_ms = 0;                   // what the list's last growth took
+    bool m_searchHeld = false;                  // the search waits until the taken rows are listed
     QTimer m_showTimer;                         // shows taken batches when no further batch comes
     bool m_noRows = true;
     int m_rowCount = 0;          // rows appended in the running query

@@ -3,8 +3,9 @@
 //   - memory: bytes the process holds per listed row once the search has ended, and what the rows
 //     themselves hold;
 //   - export of those rows (the page's export, until its result) beside a write of the same bytes,
-//     both as a plain file and through a committed save file (synced, then renamed) as the export
-//     writes; and the export's formatting alone, into a device that keeps nothing; and the parts
+//     both as a plain file (the median of writes made before and after each export: one write
+//     swings with the page cache) and through a committed save file (synced, then renamed) as the
+//     export writes; and the export's formatting alone, into a device that keeps nothing; and the parts
 //     of a committed write of the same bytes (the write calls, the sync, the rename);
 //   - how late a 5 ms timer fires on the GUI thread (p99, worst) while 1,000,000 rows are listed
 //     and while they are exported, beside the same timer on the idle page (the machine's noise).
@@ -327,7 +328,13 @@ int main(int argc, char** argv)
     std::vector<double> listed, perRow, held, formatted, exported, plain, saved, ratio, splitWrite, splitSync,
         splitRename;
     qint64 bytes = 0;
+    // The plain write's time swings with the page cache from one write to the next (9 to 29 ms
+    // for the same bytes): the export is set beside the median of plain writes made before and
+    // after each export, not beside the one write that followed it.
+    std::vector<double> plainAround;
     for (int run = 0; run < runs; ++run) {
+        if (bytes > 0)
+            plainAround.push_back(WriteSameBytes(dir.filePath(QStringLiteral("plain.bin")), bytes, false));
         const qint64 rssBefore = ResidentBytes();
         auto page = MakePage(0);
         const qint64 rssPage = ResidentBytes();
@@ -339,6 +346,7 @@ int main(int argc, char** argv)
         formatted.push_back(format_ms);
         bytes = e.bytes;
         const double plain_ms = WriteSameBytes(dir.filePath(QStringLiteral("plain.bin")), e.bytes, false);
+        plainAround.push_back(plain_ms);
         const double saved_ms = WriteSameBytes(dir.filePath(QStringLiteral("saved.bin")), e.bytes, true);
         const SavedSplit split = WriteSameBytesSplit(dir.filePath(QStringLiteral("split.bin")), e.bytes);
         splitWrite.push_back(split.write_ms);
@@ -400,7 +408,16 @@ int main(int argc, char** argv)
     std::vector<double> plainRatio;
     for (size_t i = 0; i < exported.size(); ++i)
         plainRatio.push_back(exported[i] / plain[i]);
-    Aim("export_100k_vs_write_x", Median(plainRatio), 2.0);
+    std::printf(
+        "export against plain writes interleaved with the exports (%zu writes: min %.0f ms, median %.0f ms, max "
+        "%.0f ms): %.2fx; against the one write after each export (the figure this replaced): %.2fx (runs:",
+        plainAround.size(), plainAround.empty() ? 0.0 : *std::min_element(plainAround.begin(), plainAround.end()),
+        Median(plainAround), plainAround.empty() ? 0.0 : *std::max_element(plainAround.begin(), plainAround.end()),
+        Median(exported) / Median(plainAround), Median(plainRatio));
+    for (double r : plainRatio)
+        std::printf(" %.2f", r);
+    std::printf(")\n");
+    Aim("export_100k_vs_write_x", Median(exported) / Median(plainAround), 2.0);
     Aim("export_100k_vs_committed_write_x", Median(ratio), 2.0);
     Aim("listing_100k_ms", Median(listed), 300);
     if (big) {

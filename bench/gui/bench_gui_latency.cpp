@@ -10,15 +10,28 @@
 //       are all empty, all FIFOs that no one writes, all unreadable (mode 000, refused to root
 //       too through the file layer's seam); the case ends when every window plays or has said why
 //       it cannot
-//   seek_16_sync, speed_steps_16, frame_back_16  16 windows playing in step: a click at another
-//       time, the speed through every level, five frames back
+//   play_16_sync_352x288, play_16_sync_1080p  the same click on the good folder's 352x288
+//       pictures and on camera-like 1080p ones (about 7 Mbit/s, a keyframe every 2 s): ends when
+//       the 16 windows have played in step for --play-s seconds (20) after the last one started
+//   seek_16_sync, speed_steps_16, frame_back_16 (and the same on 1080p: seek_16_sync_1080p,
+//       speed_steps_16_1080p, frame_back_16_1080p)  16 windows playing in step: a click at
+//       another time; the speed through every level, each level chosen once the one before has
+//       taken effect (every window plays at it and has shown a picture since); five frames back,
+//       each click once the step before has taken effect (every window shows an earlier picture)
+//   speed_steps_16_former, frame_back_16_former  the measures those two replaced, shown beside
+//       them (without an aim): the seven speed calls, and the five back calls, at once, the case
+//       ending as they return
 //   download_missing, download_slow  the download dialog's start on files that are missing, and
 //       on a disk whose every read takes the slow-disk delay; ends when the job has ended, has
 //       failed, or moves data
 //   disk_change_slow_scan, month_change_slow_scan  another disk, another month, while the scan of
 //       a slow disk runs; ends when the new scan has reported
 //   search_cancel_slow  "Search" on 16 channels of a slow disk, cancelled 300 ms later
-//   log_export_1m  the export of 1,000,000 listed device-log rows (the listing itself is setup)
+//   log_list_1m  "Search" on the log page over 1,000,000 device-log records, until every row is
+//       listed (its aim is the worst only: the list grows a few times a second while the search
+//       runs, each time laid out whole)
+//   log_export_1m  the export of those 1,000,000 listed rows (the listing is its setup when
+//       log_list_1m did not run)
 //   close_busy  the title bar's close, confirmed, while 16 windows play in step on the slow disk,
 //       window 1 records a clip, window 2 downloads and the day check of a channel runs; ends
 //       when the pages have gone. Afterwards what they handed to the reaper is joined, and the
@@ -28,10 +41,13 @@
 // ends the run with what was measured.
 //
 // Output: "case NAME worst_ms W p99_ms P" per case as it ends ("note NAME ..." lines say what
-// else happened), then "aim NAME value worst_ms=W,p99_ms=P goal worst_ms<50,p99_ms<16 met yes|no".
+// else happened), then "aim NAME value worst_ms=W,p99_ms=P goal worst_ms<50,p99_ms<16 met yes|no"
+// (log_list_1m: "goal worst_ms<50"; the former measures: no aim).
 //
-// bench_gui_latency [--cap-s S] [--delay-ms D] [--cases NAME,...] (D: the slow disk's delay per
-// read, 200 by default; --cases runs the cases whose names hold one of the texts).
+// bench_gui_latency [--cap-s S] [--delay-ms D] [--play-s P] [--cases NAME,...] (D: the slow
+// disk's delay per read, 200 by default; P: how long the play cases play, 20 by default; --cases
+// runs the cases whose names hold one of the texts: "--cases _1080p" the four on 1080p). The
+// 1080p recordings are made only when a case on them runs, and kept in /tmp for the day.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
@@ -50,6 +66,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,6 +82,7 @@
 #include "mainwindow/VarpenMainWnd.h"
 #include "platform/diskrec/DiskImageWriter.h"
 #include "platform/rtk/rtk_test.h"
+#include "platform/vrend/vrend_test.h"
 #include "playback/PlayBackWidget.h"
 #include "playback/PlaybackDownLoad.h"
 #include "playback/PlaybackWnd.h"
@@ -84,13 +102,24 @@ constexpr double kAimWorst_ms = 50;
 constexpr double kAimP99_ms = 16;
 constexpr int kWindows = 16;
 constexpr int kLogRows = 1000000;
-constexpr int kTail_ms = 500;  // measured after a case's end, for what follows from it
+constexpr int kTail_ms = 500;   // measured after a case's end, for what follows from it
 constexpr int kSettle_ms = 50;  // after a case's setup, before its measure starts
 constexpr int kSetup_ms = 180000;
+constexpr int kGoodLength_s = 120;   // the good folder's one recording a channel (352x288)
+constexpr int kCameraLength_s = 60;  // the camera-like 1080p folder's
 
 // The disks offered to the station, in the order of VARPEN_EXTRA_DISKS (numbered from 1000).
-enum Disk : unsigned { kGood = 1000, kEmpty, kFifo, kUnreadable, kMissing, kLogs };
-const char* const kDiskNames[] = {"good", "empty", "fifo", "unreadable", "missing", "logs.img"};
+enum Disk : unsigned { kGood = 1000, kEmpty, kFifo, kUnreadable, kMissing, kLogs, kCamera };
+const char* const kDiskNames[] = {"good", "empty", "fifo", "unreadable", "missing", "logs.img", "camera1080"};
+
+// The camera-like 1080p folder takes minutes to make: it is kept in /tmp, for the day its
+// recordings are of (today's, as the other folders'), and made again for another day.
+QString CameraFolder()
+{
+    return QStringLiteral("/tmp/varpen-gui-bench-1080p-%1s-%2")
+        .arg(kCameraLength_s)
+        .arg(QDate::currentDate().toString(Qt::ISODate));
+}
 
 void Say(const QString& line)
 {
@@ -157,9 +186,24 @@ private:
     QTimer m_pet;
 };
 
+// What a case's lateness is held against.
+enum class Aim {
+    Both,       // worst and p99
+    WorstOnly,  // the worst only (a case whose operation may keep the GUI thread a fifth busy)
+    None,       // a former measure, shown beside the case that replaced it
+};
+
 struct Result {
     QString name;
     CLoopLag::Figures lag;
+    Aim aim = Aim::Both;
+};
+
+// What one window shows: the time of its picture and the pictures it has shown since its port
+// opened the file.
+struct Shown {
+    qint64 time_ms = -1;
+    quint64 pictures = 0;
 };
 
 // Runs the event loop until `done` holds (polled every 10 ms) or `timeout_ms` has passed.
@@ -214,8 +258,13 @@ QList<QModelIndex> Channels(const QAbstractItemModel* model, const QModelIndex& 
 
 class Bench {
 public:
-    Bench(const QString& root, int cap_ms, int delay_ms, const QStringList& only)
-        : m_root(root), m_cap_ms(cap_ms), m_delay_ms(delay_ms), m_only(only), m_watchdog(cap_ms + 120000)
+    Bench(const QString& root, int cap_ms, int delay_ms, int play_ms, const QStringList& only)
+        : m_root(root),
+          m_cap_ms(cap_ms),
+          m_delay_ms(delay_ms),
+          m_play_ms(play_ms),
+          m_only(only),
+          m_watchdog(cap_ms + 120000)
     {
     }
 
@@ -226,6 +275,8 @@ private:
     CPlayBackWidget* Page() const { return m_window ? m_window->PlayBackPage() : nullptr; }
     QString DiskPath(unsigned disk) const
     {
+        if (disk == kCamera)
+            return CameraFolder();
         return m_root + QLatin1Char('/') + QLatin1String(kDiskNames[disk - kGood]);
     }
     bool Wanted(const QString& name) const;
@@ -235,7 +286,7 @@ private:
     // Runs one measured case: `trigger` does what the operator does, then the loop runs until
     // `done` holds (or the cap), then for the tail.
     void Case(const QString& name, const std::function<bool()>& setup, const std::function<void()>& trigger,
-              const std::function<bool()>& done);
+              const std::function<bool()>& done, Aim aim = Aim::Both);
     void Skip(const QString& name, const QString& why);
 
     bool ChooseDisk(unsigned disk, bool wait = true);
@@ -246,20 +297,29 @@ private:
     bool Settled(int window) const;
     int Playing() const;
     bool PlayAll();
+    // The picture each window shows, by window.
+    std::map<int, Shown> ShownNow() const;
+    // Every window plays on (from a click on the time line at `time` unless it is 0) and has
+    // shown ten pictures more.
+    bool PlayOn(time_t time = 0);
     CPlaybackDownLoad* OpenDownload(int window);
     void StopDownload(CPlaybackDownLoad* dialog);
 
     void PlayCases();
-    void SyncCases();
+    // 16 windows in step on a disk: `tag` ends the cases' names ("" for the small pictures of the
+    // good folder, "_1080p" for the camera-like ones), `play` names the case that plays them.
+    void SyncCases(unsigned disk, const QString& tag, const QString& play);
     void DownloadCases();
     void ScanCases();
     void SearchCancelCase();
-    void LogExportCase();
+    bool ListLogs();
+    void LogCases();
     void CloseCase();
 
     QString m_root;
     int m_cap_ms;
     int m_delay_ms;
+    int m_play_ms;
     QStringList m_only;
     Watchdog m_watchdog;
     std::unique_ptr<CVarpenMainWnd> m_window;
@@ -346,7 +406,7 @@ bool Bench::Prepare()
     if (!RunTool(QStringList{QStringLiteral("folder"), m_root + QStringLiteral("/good"), QStringLiteral("--channels"),
                              QString::number(kWindows), QStringLiteral("--days"), QStringLiteral("1"),
                              QStringLiteral("--start-date"), day, QStringLiteral("--segments-per-day"),
-                             QStringLiteral("1"), QStringLiteral("--segment-length"), QStringLiteral("120"),
+                             QStringLiteral("1"), QStringLiteral("--segment-length"), QString::number(kGoodLength_s),
                              QStringLiteral("--size"), QStringLiteral("352x288"), QStringLiteral("--jobs"),
                              QStringLiteral("4")}))
         return false;
@@ -354,6 +414,45 @@ bool Bench::Prepare()
         if (!RunTool(QStringList{QStringLiteral("folder"), m_root + QLatin1Char('/') + QLatin1String(kind)} + small +
                      QStringList{QStringLiteral("--broken"), QLatin1String(kind)}))
             return false;
+    // Camera-like 1080p (as the player benchmark's: about 7 Mbit/s, a keyframe every 2 s), made
+    // only for the cases that play it, beside the cache and renamed into it when complete.
+    const QStringList cameraCases = {QStringLiteral("play_16_sync_1080p"), QStringLiteral("seek_16_sync_1080p"),
+                                     QStringLiteral("speed_steps_16_1080p"), QStringLiteral("frame_back_16_1080p")};
+    if (std::any_of(cameraCases.begin(), cameraCases.end(), [this](const QString& n) { return Wanted(n); }) &&
+        !QFileInfo::exists(DiskPath(kCamera))) {
+        m_watchdog.SetLabel(QStringLiteral("camera-like 1080p recordings"));
+        QElapsedTimer made;
+        made.start();
+        const QString part = DiskPath(kCamera) + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+        QDir(part).removeRecursively();
+        if (!RunTool({QStringLiteral("folder"),
+                      part,
+                      QStringLiteral("--channels"),
+                      QString::number(kWindows),
+                      QStringLiteral("--days"),
+                      QStringLiteral("1"),
+                      QStringLiteral("--start-date"),
+                      day,
+                      QStringLiteral("--segments-per-day"),
+                      QStringLiteral("1"),
+                      QStringLiteral("--segment-length"),
+                      QString::number(kCameraLength_s),
+                      QStringLiteral("--size"),
+                      QStringLiteral("1920x1080"),
+                      QStringLiteral("--camera"),
+                      QStringLiteral("--bitrate"),
+                      QStringLiteral("7000"),
+                      QStringLiteral("--keyint"),
+                      QStringLiteral("50"),
+                      QStringLiteral("--jobs"),
+                      QStringLiteral("4")}))
+            return false;
+        if (!QDir().rename(part, DiskPath(kCamera)))
+            QDir(part).removeRecursively();  // another run made it meanwhile
+        Say(QStringLiteral("note 16 channels of camera-like 1080p made in %1 s (kept in %2)")
+                .arg(made.elapsed() / 1000)
+                .arg(DiskPath(kCamera)));
+    }
     m_firstRecording = QDateTime(m_day, QTime(10, 0, 0)).toSecsSinceEpoch();
 
     // The device log: 1,000,000 records, one a second, on an image of one short recording.
@@ -406,7 +505,7 @@ bool Bench::Prepare()
 }
 
 void Bench::Case(const QString& name, const std::function<bool()>& setup, const std::function<void()>& trigger,
-                 const std::function<bool()>& done)
+                 const std::function<bool()>& done, Aim aim)
 {
     if (!Wanted(name))
         return;
@@ -444,7 +543,7 @@ void Bench::Case(const QString& name, const std::function<bool()>& setup, const 
     Spin(kTail_ms);
     lag.Stop();
     const CLoopLag::Figures f = lag.Read();
-    m_results.push_back({name, f});
+    m_results.push_back({name, f, aim});
     Say(QStringLiteral("case %1 worst_ms %2 p99_ms %3").arg(name).arg(f.worst_ms, 0, 'f', 1).arg(f.p99_ms, 0, 'f', 1));
     Say(QStringLiteral("note %1 the operation returned after %2 ms, the case ended after %3 ms%4")
             .arg(name)
@@ -604,21 +703,128 @@ void Bench::PlayCases()
     }
 }
 
-void Bench::SyncCases()
+std::map<int, Shown> Bench::ShownNow() const
 {
-    const QStringList names = {QStringLiteral("seek_16_sync"), QStringLiteral("speed_steps_16"),
-                               QStringLiteral("frame_back_16")};
-    if (std::none_of(names.begin(), names.end(), [this](const QString& n) { return Wanted(n); }))
+    std::map<int, Shown> shown;
+    for (const auto& [window, player] : Page()->Players()) {
+        vrend::PortStats st;
+        if (player && vrend_test_GetStats(player->GetPlayPort(), &st))
+            shown[window] = Shown{st.last_shown_time_ms, st.frames_shown};
+        else
+            shown[window] = Shown{};
+    }
+    return shown;
+}
+
+bool Bench::PlayOn(time_t time)
+{
+    if (time > 0)
+        Page()->OnStartPlayback(0, time);
+    std::map<int, Shown> first;
+    // Near the time, and each window has shown ten pictures since (none is held or stepping, and
+    // each has pictures behind it to step back to: a port steps back no further than it played).
+    return WaitUntil(
+        [&] {
+            if (Playing() != kWindows)
+                return false;
+            const std::map<int, Shown> now = ShownNow();
+            for (const auto& [window, shown] : now)
+                if (time > 0 && (shown.time_ms < (time - 1) * 1000 || shown.time_ms > (time + 10) * 1000))
+                    return false;
+            if (first.empty())
+                first = now;
+            for (const auto& [window, shown] : now)
+                if (shown.pictures < first[window].pictures + 10)
+                    return false;
+            return true;
+        },
+        kSetup_ms);
+}
+
+void Bench::SyncCases(unsigned disk, const QString& tag, const QString& play)
+{
+    const QString seek = QStringLiteral("seek_16_sync") + tag;
+    const QString speed = QStringLiteral("speed_steps_16") + tag;
+    const QString back = QStringLiteral("frame_back_16") + tag;
+    // The former measures of the small pictures' speed steps and frames back ended as the calls
+    // returned: they run beside the cases that replaced them.
+    const QString speedFormer = tag.isEmpty() ? QStringLiteral("speed_steps_16_former") : QString();
+    const QString backFormer = tag.isEmpty() ? QStringLiteral("frame_back_16_former") : QString();
+    const QStringList names = {play, seek, speed, back, speedFormer, backFormer};
+    if (std::none_of(names.begin(), names.end(), [this](const QString& n) { return !n.isEmpty() && Wanted(n); }))
         return;
-    m_watchdog.SetLabel(QStringLiteral("16 windows in step"));
-    if (!ChooseDisk(kGood) || !Search(kWindows) || !SetSync(true) || !PlayAll()) {
+    m_watchdog.SetLabel(QStringLiteral("16 windows in step") + tag);
+    if (!ChooseDisk(disk) || !Search(kWindows) || !SetSync(true)) {
         for (const QString& n : names)
-            Skip(n, QStringLiteral("16 windows did not play in step"));
+            if (!n.isEmpty())
+                Skip(n, QStringLiteral("the 16 windows' channels were not found"));
         return;
     }
-    const time_t target = m_firstRecording + 60;
+
+    // The click that plays the 16 windows in step, then they play for a while.
+    qint64 clicked_ms = -1;
+    qint64 allPlaying_ms = -1;
+    CLoopLag playing;  // the lateness once every window plays, apart from the start's
     Case(
-        names[0], {}, [&] { Page()->OnStartPlayback(0, target); },
+        play, {},
+        [&] {
+            allPlaying_ms = -1;
+            clicked_ms = m_clock.elapsed();
+            Page()->OnStartPlayback(0, m_firstRecording + 1);
+        },
+        [&] {
+            if (allPlaying_ms < 0) {
+                if (Playing() < kWindows)
+                    return false;
+                allPlaying_ms = m_clock.elapsed();
+                playing.Start();
+                for (const auto& [window, player] : Page()->Players())
+                    vrend_test_ClearTotals(player->GetPlayPort());
+            }
+            return m_clock.elapsed() - allPlaying_ms >= m_play_ms;
+        });
+    playing.Stop();
+    if (Wanted(play) && allPlaying_ms >= 0) {
+        quint64 shown = 0;
+        quint64 late = 0;
+        std::int64_t longest_ns = 0;
+        for (const auto& [window, player] : Page()->Players()) {
+            vrend::PortStats st;
+            if (!vrend_test_GetStats(player->GetPlayPort(), &st))
+                continue;
+            shown += st.totals.frames_shown;
+            late += st.totals.frames_late;
+            longest_ns = std::max(longest_ns, st.totals.longest_gap_ns);
+        }
+        const double seconds = (m_clock.elapsed() - allPlaying_ms) / 1000.0;
+        const CLoopLag::Figures f = playing.Read();
+        Say(QStringLiteral("note %1 every window played %2 ms after the click; from then on the GUI thread was "
+                           "late worst %3 ms, p99 %4 ms")
+                .arg(play)
+                .arg(allPlaying_ms - clicked_ms)
+                .arg(f.worst_ms, 0, 'f', 1)
+                .arg(f.p99_ms, 0, 'f', 1));
+        Say(QStringLiteral("note %1 over %2 s of playing: %3 pictures shown of %4 due at 1x, %5 late (skipped); "
+                           "the longest a picture stood %6 ms")
+                .arg(play)
+                .arg(seconds, 0, 'f', 1)
+                .arg(shown)
+                .arg(qint64(seconds * 25 * kWindows))
+                .arg(late)
+                .arg(longest_ns / 1000000));
+    }
+    if (Playing() < kWindows && !PlayAll()) {
+        for (const QString& n : names)
+            if (!n.isEmpty() && n != play)
+                Skip(n, QStringLiteral("16 windows did not play in step"));
+        Page()->OnBtnStop();
+        return;
+    }
+
+    const int length_s = disk == kCamera ? kCameraLength_s : kGoodLength_s;
+    const time_t target = m_firstRecording + length_s / 2;
+    Case(
+        seek, {}, [&] { Page()->OnStartPlayback(0, target); },
         [&] {
             for (const auto& [window, player] : Page()->Players()) {
                 const time_t now = player->GetCurrentTime();
@@ -627,20 +833,126 @@ void Bench::SyncCases()
             }
             return true;
         });
+
+    const QList<int> levels = {1, 2, 3, -1, -2, -3, 0};
+    const auto allAtLevel = [this](int level) {
+        for (const auto& [window, player] : Page()->Players())
+            if (player->GetSpeed() != level)
+                return false;
+        return true;
+    };
+    if (!speedFormer.isEmpty())
+        Case(
+            speedFormer, {},
+            [&] {
+                for (int level : levels)
+                    Page()->OnBtnSpeed(level);
+            },
+            [] { return true; }, Aim::None);
+    // The speed through every level, as the operator clicks the speed button: each level has taken
+    // effect (every window plays at it and has shown a picture since) before the next is chosen.
+    int step = 0;
+    std::map<int, Shown> atLevel;  // what each window showed when the level had reached all
+    double longestSpeed_ms = 0;    // the longest the page took to answer a click
     Case(
-        names[1], {},
+        speed, [&] { return WaitUntil([&] { return allAtLevel(0); }, kSetup_ms); },
         [&] {
-            for (int level : {1, 2, 3, -1, -2, -3, 0})
-                Page()->OnBtnSpeed(level);
+            step = 0;
+            atLevel.clear();
+            Page()->OnBtnSpeed(levels[0]);
         },
-        [] { return true; });
+        [&] {
+            if (step == levels.size())
+                return true;
+            if (atLevel.empty()) {
+                if (!allAtLevel(levels[step]))
+                    return false;
+                atLevel = ShownNow();
+                return false;
+            }
+            for (const auto& [window, shown] : ShownNow())
+                if (shown.pictures <= atLevel[window].pictures)
+                    return false;
+            if (++step == levels.size())
+                return true;
+            atLevel.clear();
+            QElapsedTimer click;
+            click.start();
+            Page()->OnBtnSpeed(levels[step]);
+            longestSpeed_ms = std::max(longestSpeed_ms, click.nsecsElapsed() / 1e6);
+            return false;
+        });
+    if (Wanted(speed))
+        Say(QStringLiteral("note %1 %2 of %3 levels taken by every window, the longest click took %4 ms")
+                .arg(speed)
+                .arg(step)
+                .arg(levels.size())
+                .arg(longestSpeed_ms, 0, 'f', 1));
+
+    // Five frames back, one click after the other: each step has taken effect (every window shows
+    // an earlier picture than when it was clicked, or the same when the window had shown one more
+    // picture before the step came) before the next click.
+    constexpr int kBackSteps = 5;
+    int steps = 0;
+    std::map<int, Shown> atClick;
+    double longestClick_ms = 0;  // the longest the page took to answer a click
+    const auto clickBack = [&] {
+        atClick = ShownNow();
+        QElapsedTimer click;
+        click.start();
+        Page()->OnBtnBack();
+        longestClick_ms = std::max(longestClick_ms, click.nsecsElapsed() / 1e6);
+    };
     Case(
-        names[2], {},
+        back, [&] { return PlayOn(); },
         [&] {
-            for (int i = 0; i < 5; ++i)
-                Page()->OnBtnBack();
+            steps = 0;
+            clickBack();
         },
-        [] { return true; });
+        [&] {
+            if (steps == kBackSteps)
+                return true;
+            const std::map<int, Shown> now = ShownNow();
+            for (const auto& [window, before] : atClick) {
+                const auto it = now.find(window);
+                if (it == now.end() || it->second.pictures <= before.pictures || it->second.time_ms > before.time_ms)
+                    return false;
+            }
+            if (++steps == kBackSteps)
+                return true;
+            clickBack();
+            return false;
+        });
+    if (Wanted(back)) {
+        // The windows that did not take the last step, as they stood at its click and now.
+        QStringList behind;
+        const std::map<int, Shown> now = ShownNow();
+        for (const auto& [window, before] : atClick) {
+            const Shown after = now.count(window) ? now.at(window) : Shown{};
+            if (steps < kBackSteps && (after.pictures <= before.pictures || after.time_ms > before.time_ms))
+                behind << QStringLiteral("window %1 at %2 ms (picture %3), now %4 ms (picture %5)")
+                              .arg(window + 1)
+                              .arg(before.time_ms % 100000)
+                              .arg(before.pictures)
+                              .arg(after.time_ms % 100000)
+                              .arg(after.pictures);
+        }
+        Say(QStringLiteral("note %1 %2 of %3 steps back taken by every window, the longest click took %4 ms%5")
+                .arg(back)
+                .arg(steps)
+                .arg(kBackSteps)
+                .arg(longestClick_ms, 0, 'f', 1)
+                .arg(behind.isEmpty() ? QString()
+                                      : QStringLiteral("; not the next by ") + behind.join(QLatin1String("; "))));
+    }
+    if (!backFormer.isEmpty())
+        Case(
+            backFormer, [&] { return PlayOn(m_firstRecording + length_s * 2 / 3); },
+            [&] {
+                for (int i = 0; i < kBackSteps; ++i)
+                    Page()->OnBtnBack();
+            },
+            [] { return true; }, Aim::None);
     Page()->OnBtnStop();
 }
 
@@ -729,21 +1041,40 @@ void Bench::SearchCancelCase()
     rtk_test_SetReadDelay(0);
 }
 
-void Bench::LogExportCase()
+// The log page with the device-log disk and a window over all its records chosen.
+bool Bench::ListLogs()
+{
+    m_window->Form().pBtnViewLog->click();
+    const Ui::CLogWidgetClass& ui = m_window->LogPage()->Form();
+    if (!ui.m_pDiskcomboBox->SelectEntry(kLogs))
+        return false;
+    ui.m_pLogStartDateTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(m_logFirst));
+    ui.m_pLogStopDateTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(m_logFirst).addDays(29));
+    return true;
+}
+
+void Bench::LogCases()
 {
     CLocalLogWidget* log = m_window->LogPage();
+    const Ui::CLogWidgetClass& ui = log->Form();
+    // The search of 1,000,000 records, from the click on "Search" until every row is listed.
+    Case(
+        QStringLiteral("log_list_1m"), [&] { return ListLogs(); }, [&] { ui.m_pLogSearchBtn->click(); },
+        [&] { return ui.m_pLogTreeView->RowCount() >= kLogRows; }, Aim::WorstOnly);
+    if (Wanted(QStringLiteral("log_list_1m")))
+        Say(QStringLiteral("note log_list_1m %1 rows listed").arg(ui.m_pLogTreeView->RowCount()));
+
     int mark = 0;
     Case(
         QStringLiteral("log_export_1m"),
         [&] {
-            m_window->Form().pBtnViewLog->click();
-            const Ui::CLogWidgetClass& ui = log->Form();
-            if (!ui.m_pDiskcomboBox->SelectEntry(kLogs))
-                return false;
-            ui.m_pLogStartDateTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(m_logFirst));
-            ui.m_pLogStopDateTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(m_logFirst).addDays(29));
-            log->QueryLocalLog();
-            WaitUntil([&] { return ui.m_pLogTreeView->RowCount() >= kLogRows; }, 600000);
+            // The listing is this case's setup when it has not run.
+            if (ui.m_pLogTreeView->RowCount() < kLogRows) {
+                if (!ListLogs())
+                    return false;
+                log->QueryLocalLog();
+                WaitUntil([&] { return ui.m_pLogTreeView->RowCount() >= kLogRows; }, 600000);
+            }
             mark = int(m_prompts.size());
             Say(QStringLiteral("note log_export_1m %1 rows listed").arg(ui.m_pLogTreeView->RowCount()));
             return ui.m_pLogTreeView->RowCount() >= kLogRows;
@@ -754,10 +1085,8 @@ void Bench::LogExportCase()
                        NoticesSince(mark, QStringLiteral("Backup Failed.")) >
                    0;
         });
-    if (Wanted(QStringLiteral("log_export_1m"))) {
+    if (Wanted(QStringLiteral("log_export_1m")))
         Say(QStringLiteral("note log_export_1m %1 bytes written").arg(QFileInfo(m_exportPath + ".xml").size()));
-        log->Form().m_pLogTreeView->ClearAll();
-    }
     m_window->Form().pBtnPlayBack->click();
 }
 
@@ -813,20 +1142,24 @@ void Bench::CloseCase()
 void Bench::Run()
 {
     PlayCases();
-    SyncCases();
+    SyncCases(kGood, QString(), QStringLiteral("play_16_sync_352x288"));
+    SyncCases(kCamera, QStringLiteral("_1080p"), QStringLiteral("play_16_sync_1080p"));
     DownloadCases();
     ScanCases();
     SearchCancelCase();
-    LogExportCase();
+    LogCases();
     CloseCase();
     for (const Result& r : m_results) {
-        const bool met = r.lag.worst_ms < kAimWorst_ms && r.lag.p99_ms < kAimP99_ms;
-        Say(QStringLiteral("aim %1 value worst_ms=%2,p99_ms=%3 goal worst_ms<%4,p99_ms<%5 met %6")
+        if (r.aim == Aim::None)
+            continue;
+        const bool both = r.aim == Aim::Both;
+        const bool met = r.lag.worst_ms < kAimWorst_ms && (!both || r.lag.p99_ms < kAimP99_ms);
+        Say(QStringLiteral("aim %1 value worst_ms=%2,p99_ms=%3 goal worst_ms<%4%5 met %6")
                 .arg(r.name)
                 .arg(r.lag.worst_ms, 0, 'f', 1)
                 .arg(r.lag.p99_ms, 0, 'f', 1)
                 .arg(kAimWorst_ms)
-                .arg(kAimP99_ms)
+                .arg(both ? QStringLiteral(",p99_ms<%1").arg(kAimP99_ms) : QString())
                 .arg(met ? "yes" : "no"));
     }
     CPromptHook::SetAnswerer({});
@@ -844,6 +1177,7 @@ int main(int argc, char** argv)
     QStringList disks;
     for (const char* name : kDiskNames)
         disks << root + QLatin1Char('/') + QLatin1String(name);
+    disks.last() = CameraFolder();
     qputenv("VARPEN_EXTRA_DISKS", disks.join(QLatin1Char(':')).toUtf8());
     qputenv("VARPEN_CONFIG_DIR", (root + QStringLiteral("/config")).toUtf8());
     QApplication app(argc, argv);
@@ -855,9 +1189,10 @@ int main(int argc, char** argv)
     };
     const int cap_ms = std::max(1, value("--cap-s", QStringLiteral("120")).toInt()) * 1000;
     const int delay_ms = std::max(1, value("--delay-ms", QStringLiteral("200")).toInt());
+    const int play_ms = std::max(1, value("--play-s", QStringLiteral("20")).toInt()) * 1000;
     const QStringList only = value("--cases", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
-    Bench bench(root, cap_ms, delay_ms, only);
+    Bench bench(root, cap_ms, delay_ms, play_ms, only);
     if (!bench.Prepare()) {
         Say(QStringLiteral("cannot prepare the recordings and the station"));
         return 1;

@@ -25,31 +25,48 @@ using namespace port_detail;
 
 void Port::AddHistory(const AVPacket* pkt, std::int64_t pts)
 {
-    std::lock_guard lock(m_);
-    if ((pkt->flags & AV_PKT_FLAG_KEY) || history_.empty()) {
-        history_.push_back(Gop{});
-        history_.back().key_pts = pts;
-        history_.back().keyframe = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
-    }
-    // Forget old groups, but keep at least the two last ones; the frames a step back kept of them
-    // cannot be stepped to any more.
-    while (history_.size() > 2 && (history_bytes_ > kHistoryMaxBytes || history_.size() > 8)) {
-        for (Packet& p : history_.front().packets)
-            av_packet_free(&p.pkt);
-        history_bytes_ -= history_.front().bytes;
-        history_.pop_front();
-        const std::int64_t first = history_.front().key_pts;
-        if (first != AV_NOPTS_VALUE) {
-            frame_pts_.erase(frame_pts_.begin(), frame_pts_.lower_bound(first));
-            std::erase_if(back_cache_, [first](const Queued& q) { return q.pts < first; });
+    // The copy is made, and what the history forgets is freed, outside the port's lock: a
+    // keyframe's copy takes fresh pages and a group of pictures' packets give theirs back, some
+    // milliseconds on a busy machine, and every caller of the port (the GUI thread among them)
+    // waits for that lock.
+    AVPacket* copy = av_packet_clone(pkt);
+    std::vector<Gop> forgotten;
+    std::vector<Queued> uncached;
+    {
+        std::lock_guard lock(m_);
+        if ((pkt->flags & AV_PKT_FLAG_KEY) || history_.empty()) {
+            history_.push_back(Gop{});
+            history_.back().key_pts = pts;
+            history_.back().keyframe = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        }
+        // Forget old groups, but keep at least the two last ones; the frames a step back kept of
+        // them cannot be stepped to any more.
+        while (history_.size() > 2 && (history_bytes_ > kHistoryMaxBytes || history_.size() > 8)) {
+            history_bytes_ -= history_.front().bytes;
+            forgotten.push_back(std::move(history_.front()));
+            history_.pop_front();
+            const std::int64_t first = history_.front().key_pts;
+            if (first != AV_NOPTS_VALUE) {
+                frame_pts_.erase(frame_pts_.begin(), frame_pts_.lower_bound(first));
+                for (auto it = back_cache_.begin(); it != back_cache_.end();) {
+                    if (it->pts < first) {
+                        uncached.push_back(std::move(*it));
+                        it = back_cache_.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+        }
+        if (copy) {
+            history_.back().packets.push_back({copy, pts});
+            history_.back().bytes += static_cast<std::size_t>(pkt->size);
+            history_bytes_ += static_cast<std::size_t>(pkt->size);
         }
     }
-    AVPacket* copy = av_packet_clone(pkt);
-    if (!copy)
-        return;
-    history_.back().packets.push_back({copy, pts});
-    history_.back().bytes += static_cast<std::size_t>(pkt->size);
-    history_bytes_ += static_cast<std::size_t>(pkt->size);
+    for (Gop& g : forgotten)
+        for (Packet& p : g.packets)
+            av_packet_free(&p.pkt);
 }
 
 void Port::ClearHistory()

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,12 +19,17 @@ struct Entry {
     VRendDrawFn draw = nullptr;
     void* user = nullptr;
     std::uint64_t frames = 0;
+    bool repaint = false;  // to be repainted at the next round of repaints
 };
 
 struct Registry {
     std::mutex mutex;
     std::map<std::uint32_t, Entry> entries;
     std::uint32_t next_id = 1;
+    // Made by the first surface, on the GUI thread; it lives as long as the registry. The round
+    // of repaints runs on its thread.
+    QObject* gui = nullptr;
+    bool round_posted = false;  // a round of repaints is on its way to the GUI thread
 };
 
 Registry& registry()
@@ -31,13 +38,41 @@ Registry& registry()
     return *r;
 }
 
-// Asks the surface's thread to repaint it. Called under the registry lock, so the surface is
-// alive; a posted call to a surface that dies later is discarded by Qt with the surface. The call
-// is posted by name and carries no data of ours, so nothing crosses to the GUI thread inside Qt's
-// event queue, whose order the thread sanitizer cannot see.
-void RequestRepaint(VideoSurface* surface)
+// On the GUI thread: every surface asked for since the last round repaints (a surface is only
+// destroyed on that thread, so those alive now stay alive until the round returns).
+void RepaintRound()
 {
-    QMetaObject::invokeMethod(surface, "update", Qt::QueuedConnection);
+    std::vector<QPointer<VideoSurface>> surfaces;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.round_posted = false;
+        for (auto& [id, e] : r.entries)
+            if (std::exchange(e.repaint, false) && e.surface)
+                surfaces.push_back(e.surface);
+    }
+    for (const QPointer<VideoSurface>& s : surfaces)
+        if (s)
+            s->update();
+}
+
+// Marks the entry's surface for repainting, under the registry lock; true when the caller must
+// post a round of repaints (after it let the lock go). The post wakes the GUI thread: made under
+// the lock, the GUI thread ran at once and waited for the lock in its paint, while the port
+// thread that held it waited for a processor, for tens of milliseconds on a busy machine. One
+// round serves every surface asked for before it runs.
+bool AskRepaintLocked(Registry& r, Entry& e)
+{
+    e.repaint = true;
+    return r.gui && !std::exchange(r.round_posted, true);
+}
+
+// The call is posted to an object that lives as long as the registry, without the lock, and
+// carries no data of ours, so nothing crosses to the GUI thread inside Qt's event queue, whose
+// order the thread sanitizer cannot see.
+void PostRepaintRound(QObject* gui)
+{
+    QMetaObject::invokeMethod(gui, &RepaintRound, Qt::QueuedConnection);
 }
 
 QSize pixelSizeOf(const QWidget* w)
@@ -53,6 +88,8 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
+    if (!r.gui)
+        r.gui = new QObject;  // on this, the GUI thread; never deleted (as the registry)
     id_ = r.next_id++;
     if (r.next_id == 0)
         r.next_id = 1;
@@ -134,29 +171,41 @@ QSize PixelSize(std::uint32_t id)
 bool Publish(std::uint32_t id, const QImage& image, int port, VRendDrawFn draw, void* user)
 {
     Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.entries.find(id);
-    if (it == r.entries.end() || !it->second.surface)
-        return false;
-    Entry& e = it->second;
-    e.image = image;
-    e.port = port;
-    e.draw = draw;
-    e.user = user;
-    ++e.frames;
-    RequestRepaint(e.surface);
+    QImage replaced;  // let go after the lock: the last reference gives its pixels back
+    bool post = false;
+    {
+        std::lock_guard lock(r.mutex);
+        auto it = r.entries.find(id);
+        if (it == r.entries.end() || !it->second.surface)
+            return false;
+        Entry& e = it->second;
+        replaced = std::exchange(e.image, image);
+        e.port = port;
+        e.draw = draw;
+        e.user = user;
+        ++e.frames;
+        post = AskRepaintLocked(r, e);
+    }
+    if (post)
+        PostRepaintRound(r.gui);
     return true;
 }
 
 void Clear(std::uint32_t id)
 {
     Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.entries.find(id);
-    if (it == r.entries.end() || !it->second.surface)
-        return;
-    it->second.image = QImage();
-    RequestRepaint(it->second.surface);
+    QImage replaced;
+    bool post = false;
+    {
+        std::lock_guard lock(r.mutex);
+        auto it = r.entries.find(id);
+        if (it == r.entries.end() || !it->second.surface)
+            return;
+        replaced = std::exchange(it->second.image, QImage());
+        post = AskRepaintLocked(r, it->second);
+    }
+    if (post)
+        PostRepaintRound(r.gui);
 }
 
 bool Exists(std::uint32_t id)

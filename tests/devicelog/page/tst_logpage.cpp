@@ -1,8 +1,9 @@
 // The log page on generated disk images: the search fills the list in batches under its progress
-// dialog; the window checks; nothing found against a log that cannot be read; cancel; the
-// 2000-row notice once per query; a log longer than a search keeps, said once and in the export's
-// result; the export written end to end and parsed back; the overwrite question; the first row
-// drawn whole under the station's style. Every prompt is answered through the kit's prompt seam.
+// dialog, a long list by bounded steps; the window checks; nothing found against a log that cannot
+// be read; cancel; the 2000-row notice once per query; a log longer than a search keeps, said once
+// and in the export's result; the export written end to end and parsed back; the overwrite
+// question; the first row drawn whole under the station's style. Every prompt is answered through
+// the kit's prompt seam.
 #include "app/gui/OstraStyle.h"
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogBackup.h"
@@ -427,6 +428,35 @@ private slots:
         QTRY_COMPARE(Rows(*page), 1000);
         QCOMPARE(Cell(*page, 999, LogColumnId), QStringLiteral("1000"));
         QVERIFY(!page->HasNoRows());
+    }
+
+    // A long list grows by bounded steps: the view lays the whole list out again at each step, so
+    // a step of many thousand rows held the GUI thread (a list of a million rows for a third of a
+    // second). While the list takes long to lay out, the rows the search hands over meanwhile
+    // wait, but never more than the bound: then the search waits for the list. Every row comes,
+    // in order, and the query ends with the whole list.
+    void longListGrowsByBoundedSteps()
+    {
+        auto page = MakePage(m_huge);
+        SetWindow(*page, kBase, kBase.addSecs(59999));  // 60,000 records, one a second
+        QList<int> steps;
+        connect(page->ListModel(), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) {
+                    steps << last - first + 1;
+                    if (steps.size() == 1)
+                        QThread::msleep(250);  // the first step took long to lay out: the next comes later
+                });
+        Answers answers;
+        QTest::mouseClick(page->Form().m_pLogSearchBtn, Qt::LeftButton);
+        QCOMPARE(Rows(*page), 60000);
+        QVERIFY(!page->Search()->isRunning());
+        QStringList said;
+        for (int n : steps)
+            said << QString::number(n);
+        QVERIFY2(*std::max_element(steps.begin(), steps.end()) <= CLocalLogWidget::kListAheadRows,
+                 qPrintable("the list grew by " + said.join(", ") + " rows"));
+        QCOMPARE(Cell(*page, 59999, LogColumnId), QStringLiteral("60000"));
+        QCOMPARE(Cell(*page, 59999, LogColumnTime), QStringLiteral("2024-01-01 16:39:59"));
     }
 
     // Cancel while the search is held inside a read (or holds a batch back) returns at once: the
