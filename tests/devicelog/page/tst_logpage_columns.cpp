@@ -11,9 +11,9 @@
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
 #include "tests/devicelog/LogDiskImage.h"
+#include "tests/support/CellWidth.h"
 
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -22,22 +22,6 @@
 #include <memory>
 
 #include <unistd.h>
-
-namespace {
-
-// The width the view's delegate asks for to show the cell at `index` whole.
-int CellWidth(const QTreeView& view, const QModelIndex& index)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.widget = &view;
-    option.font = view.font();
-    option.fontMetrics = view.fontMetrics();
-    option.rect = view.visualRect(index);
-    return view.itemDelegateForIndex(index)->sizeHint(option, index).width();
-}
-
-}  // namespace
 
 class TestLogPageColumns : public QObject {
     Q_OBJECT

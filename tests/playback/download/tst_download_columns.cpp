@@ -8,12 +8,12 @@
 #include "playback/DataDistributionThread.h"
 #include "playback/PlaybackDownLoad.h"
 #include "tests/engine/download/DownloadFixture.h"
+#include "tests/support/CellWidth.h"
 #include "widgets/CPushButton.h"
 #include "widgets/CTableView.h"
 #include "widgets/PromptHook.h"
 
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -24,22 +24,6 @@
 
 using namespace Varpen;
 using namespace DownloadFixture;
-
-namespace {
-
-// The width the view's delegate asks for to show the cell at `index` whole.
-int CellWidth(const QTreeView& view, const QModelIndex& index)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(&view);
-    option.widget = &view;
-    option.font = view.font();
-    option.fontMetrics = view.fontMetrics();
-    option.rect = view.visualRect(index);
-    return view.itemDelegateForIndex(index)->sizeHint(option, index).width();
-}
-
-}  // namespace
 
 class TestDownloadColumns : public QObject {
     Q_OBJECT
