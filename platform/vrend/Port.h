@@ -331,6 +331,7 @@ private:
     std::deque<Queued> back_cache_;                // frames decoded by the last step back
     std::set<std::int64_t> frame_pts_;             // times of the frames decoded from the history's packets
     std::atomic<std::int64_t> frame_ticks_{3600};  // one frame's duration, for pictures without a time
+    std::atomic<bool> frame_known_{false};         // ... the stream's own (else a guess, see PictureTimes)
     std::size_t history_bytes_ = 0;
     AVCodecParameters* video_par_ = nullptr;
     AVRational video_tb_{1, 90000};

@@ -453,8 +453,25 @@ void Port::ClipDecoded(std::int64_t seq, std::int64_t pts)
     if (i < 0 || i >= static_cast<std::int64_t>(c.record.size()))
         return;
     ClipPacket& p = c.record[static_cast<std::size_t>(i)];
-    if (p.video && !p.timed)
-        p.pts = pts;
+    if (!p.video || p.timed)
+        return;
+    p.pts = pts;
+    // Its decode time was estimated a frame's duration after the picture before, or counted back
+    // from the first timed one, maybe before that duration was known: never after the time it is
+    // shown at. The estimates before it stay below it.
+    if (p.dts == AV_NOPTS_VALUE || p.dts <= pts)
+        return;
+    p.dts = pts;
+    std::int64_t below = pts;
+    for (std::int64_t j = i - 1; j >= 0; --j) {
+        ClipPacket& q = c.record[static_cast<std::size_t>(j)];
+        if (!q.video)
+            continue;
+        if (q.timed || q.dts == AV_NOPTS_VALUE || q.dts < below)
+            break;
+        below = SatSub(below, 1);
+        q.dts = below;
+    }
 }
 
 void Port::ClipTrimLocked()

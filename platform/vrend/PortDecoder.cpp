@@ -158,16 +158,27 @@ void Port::DecodeMain(std::uint64_t generation)
     int vindex = -1, aindex = -1;
     bool fatal = false;
     bool stopped = false;
-    std::int64_t frame_ticks = 3600;
+    // The time each picture is shown at, its own or, for one without, from its neighbours, a
+    // frame's duration apart: our header's rate says it; for other streams the stream's own times
+    // tell it, the demuxer's and the decoder's rates being only a guess until then.
+    std::int64_t header_frame_ticks = 0;
     {
         std::lock_guard lock(m_);
         if (our_header_ && header_.frame_rate_milli > 0)
-            frame_ticks = std::max<std::int64_t>(1, kPtsHz * 1000 / header_.frame_rate_milli);
-        frame_ticks_ = frame_ticks;
+            header_frame_ticks = std::max<std::int64_t>(1, kPtsHz * 1000 / header_.frame_rate_milli);
     }
-    // The time each picture is shown at, its own or, for one without, from its neighbours.
-    PictureTimes<FramePtr> times(frame_ticks);
+    PictureTimes<FramePtr> times =
+        header_frame_ticks > 0 ? PictureTimes<FramePtr>(header_frame_ticks, true) : PictureTimes<FramePtr>(3600, false);
     std::vector<PictureTimes<FramePtr>::Timed> timed;
+    auto publish_duration = [&] {
+        frame_ticks_ = times.FrameTicks();
+        frame_known_ = times.Known();
+    };
+    auto suggest_rate = [&](AVRational rate) {
+        if (rate.num > 0 && rate.den > 0)
+            times.Suggest(av_rescale(kPtsHz, rate.den, rate.num));
+    };
+    publish_duration();
 
     int rc = avformat_open_input(&fmt, nullptr, ifmt, nullptr);
     if (rc < 0) {
@@ -227,6 +238,7 @@ void Port::DecodeMain(std::uint64_t generation)
             av_frame_move_ref(out.get(), frame.get());
             const std::size_t bytes = FrameBytes(out.get());
             times.Put(std::move(out), own, bytes, vdec->skip_frame != AVDISCARD_DEFAULT, timed);
+            publish_duration();
             if (!push_timed())
                 return false;
         }
@@ -253,11 +265,8 @@ void Port::DecodeMain(std::uint64_t generation)
             vindex = pkt->stream_index;
             std::lock_guard lock(m_);
             video_tb_ = st->time_base;
-            const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-            if (!our_header_ && rate.num > 0 && rate.den > 0 && av_q2d(rate) >= 1 && av_q2d(rate) <= 240)
-                frame_ticks = std::max<std::int64_t>(1, av_rescale(kPtsHz, rate.den, rate.num));
-            frame_ticks_ = frame_ticks;
-            times.SetFrameTicks(frame_ticks);
+            suggest_rate(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+            publish_duration();
             video_par_ = avcodec_parameters_alloc();
             avcodec_parameters_copy(video_par_, st->codecpar);
         }
@@ -279,6 +288,8 @@ void Port::DecodeMain(std::uint64_t generation)
             // only wait for that room, holding one more of the decoder's buffers (3 MB at 1080p).
             if (WaitForQueueRoom(generation)) {
                 avcodec_send_packet(vdec, pkt);
+                suggest_rate(vdec->framerate);  // from the stream's parameters, when they tell it
+                publish_duration();
                 if (!receive_video())
                     stopped = true;
             } else {
@@ -302,6 +313,7 @@ void Port::DecodeMain(std::uint64_t generation)
         bool drained = receive_video();
         if (drained) {
             times.Flush(timed);  // the last pictures without a time of their own
+            publish_duration();
             drained = push_timed();
         }
         if (drained) {
@@ -377,6 +389,7 @@ AVCodecContext* Port::TakeSpareDecoder(const AVStream* st)
         return nullptr;
     }
     c->pkt_timebase = st->time_base;
+    c->framerate = AVRational{0, 1};  // this stream's parameters tell their own
     return c;
 }
 

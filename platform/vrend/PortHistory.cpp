@@ -181,14 +181,18 @@ FramePtr Port::DecodeFromHistory(std::int64_t target_pts, bool for_steps)
     SwsContext* shrink = nullptr;
     if (c) {
         FramePtr f = MakeFrame();
-        // Pictures without a time of their own are timed as the decoding thread times them.
-        PictureTimes<FramePtr> times(frame_ticks_);
+        // Pictures without a time of their own are timed as the decoding thread times them, with
+        // the frame's duration it has found. A rate that is not a whole number of ticks a frame
+        // may place them a tick or two from where it did: the target is the picture within a
+        // quarter of a frame of it.
+        const std::int64_t frame = frame_ticks_;
+        PictureTimes<FramePtr> times(frame, frame_known_);
         std::vector<PictureTimes<FramePtr>::Timed> timed;
         auto take = [&] {
             for (PictureTimes<FramePtr>::Timed& t : timed) {
                 if (result)
                     break;
-                if (t.pts == target_pts) {
+                if (t.pts >= SatSub(target_pts, frame / 4) && t.pts <= SatAdd(target_pts, frame / 4)) {
                     result = std::move(t.item);
                 } else if (for_steps && t.pts < target_pts) {
                     recent.push_back({ForCache(std::move(t.item), shown_size, &shrink), t.pts});

@@ -102,12 +102,12 @@ Decoded Decode(const QByteArray& header, const QByteArray& body)
 }
 
 // Every picture carries the time it is shown at: its own number of frames after the stream's first.
-bool TimesArePictures(const Decoded& d, std::int64_t first_pts)
+bool TimesArePictures(const Decoded& d, std::int64_t first_pts, int fps)
 {
     if (d.report.picture_pts.size() != d.codes.size())
         return false;
     for (std::size_t i = 0; i < d.codes.size(); ++i)
-        if (d.report.picture_pts[i] != first_pts + std::int64_t(d.codes[i]) * 3600)
+        if (d.report.picture_pts[i] != first_pts + std::int64_t(d.codes[i]) * (90000 / fps))
             return false;
     return !d.codes.empty();
 }
@@ -174,17 +174,27 @@ class TestVrendClip : public QObject {
     std::shared_ptr<vrend::VirtualClock> clock_ = std::make_shared<vrend::VirtualClock>();
     Stream plain_, bframes_, paramsOnce_, audio_, next_;
     // Program streams, with our header and another recorder's, with and without B-frames: only
-    // the first picture that starts in each of their packets carries a time.
-    Stream ps_, psB_, psOther_, psOtherB_;
+    // the first picture that starts in each of their packets carries a time. At 15 fps with
+    // another recorder's header and with none: the stream's own times tell the frame's duration.
+    Stream ps_, psB_, psOther_, psOtherB_, ps15Other_, ps15OtherB_, ps15None_, ps15NoneB_;
     std::map<const Stream*, std::vector<SampleGen::Keyframe>> keys_;  // byte offsets in the body
     std::map<const Stream*, std::int64_t> firstPts_;
+    std::map<const Stream*, int> fps_;
 
     const Stream& Named(const QString& name) const
     {
-        const std::map<QString, const Stream*> streams = {{"plain", &plain_},     {"paramsOnce", &paramsOnce_},
-                                                          {"audio", &audio_},     {"bframes", &bframes_},
-                                                          {"ps", &ps_},           {"psB", &psB_},
-                                                          {"psOther", &psOther_}, {"psOtherB", &psOtherB_}};
+        const std::map<QString, const Stream*> streams = {{"plain", &plain_},
+                                                          {"paramsOnce", &paramsOnce_},
+                                                          {"audio", &audio_},
+                                                          {"bframes", &bframes_},
+                                                          {"ps", &ps_},
+                                                          {"psB", &psB_},
+                                                          {"psOther", &psOther_},
+                                                          {"psOtherB", &psOtherB_},
+                                                          {"ps15Other", &ps15Other_},
+                                                          {"ps15OtherB", &ps15OtherB_},
+                                                          {"ps15None", &ps15None_},
+                                                          {"ps15NoneB", &ps15NoneB_}};
         return *streams.at(name);
     }
 
@@ -232,6 +242,36 @@ private slots:
                  p.first_pts = 40 * 90000;
                  p.bframes = 2;
              }},
+            {&ps15Other_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.header = SampleGen::SegmentParams::Header::Other;
+                 p.first_pts = 40 * 90000;
+                 p.fps = 15;
+             }},
+            {&ps15OtherB_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.header = SampleGen::SegmentParams::Header::Other;
+                 p.first_pts = 40 * 90000;
+                 p.fps = 15;
+                 p.bframes = 2;
+             }},
+            {&ps15None_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.header = SampleGen::SegmentParams::Header::None;
+                 p.first_pts = 40 * 90000;
+                 p.fps = 15;
+             }},
+            {&ps15NoneB_,
+             [](SampleGen::SegmentParams& p) {
+                 p.program_stream = true;
+                 p.header = SampleGen::SegmentParams::Header::None;
+                 p.first_pts = 40 * 90000;
+                 p.fps = 15;
+                 p.bframes = 2;
+             }},
         };
         for (const auto& [stream, vary] : streams) {
             SampleGen::SegmentParams p = NumberedStream(150, kGop);
@@ -247,6 +287,7 @@ private slots:
                 keys_[stream].push_back(k);
             }
             firstPts_[stream] = p.first_pts;
+            fps_[stream] = p.fps;
         }
     }
     void cleanupTestCase() { vrend_test_SetClock(nullptr); }
@@ -275,7 +316,8 @@ private slots:
         QTest::addRow("B-frames, fed from a keyframe, at once") << "bframes" << 0 << 50 << 20 << 0 << 50;
         // Program streams: a clip begun right after a start at a keyframe inside the file, and
         // one begun later.
-        for (const char* stream : {"ps", "psB", "psOther", "psOtherB"}) {
+        for (const char* stream :
+             {"ps", "psB", "psOther", "psOtherB", "ps15Other", "ps15OtherB", "ps15None", "ps15NoneB"}) {
             QTest::addRow("%s, fed from a keyframe, at once", stream) << stream << 0 << 50 << 30 << 0 << 50;
             QTest::addRow("%s, 1x", stream) << stream << 0 << 37 << 60 << 0 << 0;
             QTest::addRow("%s, 4x", stream) << stream << 2 << 37 << 60 << 0 << 0;
@@ -293,8 +335,8 @@ private slots:
         const Stream& s = Named(stream);
         std::size_t from = 0;
         for (const SampleGen::Keyframe& k : keys_[&s])
-            if (int((k.pts - firstPts_[&s]) / 3600) <= fedFrom)
-                from = std::size_t(k.pos);
+            if (int((k.pts - firstPts_[&s]) * fps_[&s] / 90000) <= fedFrom)
+                from = std::size_t(std::max<std::int64_t>(0, k.pos));  // a stream without a header: from its start
         Player p(s);
         QVERIFY(p.ok());
         QVERIFY(p.Play(from));
@@ -322,7 +364,7 @@ private slots:
         SF_StreamHeader header;
         const bool ours =
             SF_ParseHeader(reinterpret_cast<const std::uint8_t*>(runs[0].header.constData()), 40, &header);
-        QCOMPARE(ours, !stream.startsWith("psOther"));
+        QCOMPARE(ours, !stream.contains("Other") && !stream.contains("None"));
         if (ours) {
             // Our header, telling the muxed stream's container.
             SF_StreamHeader fed;
@@ -348,7 +390,7 @@ private slots:
             QCOMPARE(d.codes.back(), shownAtStop);
         QVERIFY(Consecutive(d.codes));
         // Each picture at the time it is shown at, the first one too: the stream's own times.
-        QVERIFY2(TimesArePictures(d, firstPts_[&s]), qPrintable(Times(d)));
+        QVERIFY2(TimesArePictures(d, firstPts_[&s], fps_[&s]), qPrintable(Times(d)));
         QCOMPARE(d.report.audio_packets > 0, stream == "audio");
         // Each group plays by itself: a file may begin with any of them.
         for (const QByteArray& group : runs[0].groups) {

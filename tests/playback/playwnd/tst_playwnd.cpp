@@ -99,6 +99,10 @@ class TestPlayWnd : public QObject {
     bool m_virtualClock = false;
     std::shared_ptr<vrend::VirtualClock> m_clock;
     std::map<QString, playtest::SampleFolder> m_clipSamples;
+    int m_fps = 0;  // the rate of the clip sample set up, 0 for none
+
+    // The rate of the pictures the window shows.
+    int Fps() const { return m_fps > 0 ? m_fps : m_sample.fps; }
 
     QString OutputRoot() const { return m_dir.filePath(QStringLiteral("out")); }
 
@@ -111,14 +115,21 @@ class TestPlayWnd : public QObject {
                             QStringLiteral("1"),          QStringLiteral("--gap"), QStringLiteral("0")};
         // Camera-like pictures at 7 Mbit/s, and at 25 Mbit/s so that a clip passes a package
         // of 32 MiB in a few seconds; two short files at a low rate; program streams of one file
-        // (ps), with B-frames (-b), with another recorder's header and its times (-other).
+        // (ps), with B-frames (-b), with another recorder's header and its times (-other) or
+        // none (-none), at 15 fps with a keyframe a second (ps15).
         if (name.startsWith(QLatin1String("ps"))) {
             args << QStringLiteral("--segments-per-day") << QStringLiteral("1") << QStringLiteral("--segment-length")
                  << QStringLiteral("12") << QStringLiteral("--program-stream");
+            if (name.startsWith(QLatin1String("ps15")))
+                args << QStringLiteral("--fps") << QStringLiteral("15") << QStringLiteral("--keyint")
+                     << QStringLiteral("15");
             if (name.contains(QLatin1String("-b")))
                 args << QStringLiteral("--bframes") << QStringLiteral("2");
             if (name.contains(QLatin1String("-other")))
                 args << QStringLiteral("--header") << QStringLiteral("other") << QStringLiteral("--first-pts")
+                     << QString::number(kOtherFirstPts);
+            if (name.contains(QLatin1String("-none")))
+                args << QStringLiteral("--header") << QStringLiteral("none") << QStringLiteral("--first-pts")
                      << QString::number(kOtherFirstPts);
         } else if (name == QLatin1String("high") || name == QLatin1String("dense"))
             args << QStringLiteral("--segments-per-day") << QStringLiteral("1") << QStringLiteral("--segment-length")
@@ -151,6 +162,7 @@ class TestPlayWnd : public QObject {
         m_clock = std::make_shared<vrend::VirtualClock>();
         vrend_test_SetClock(m_clock);
         m_virtualClock = true;
+        m_fps = sample.fps;
         return playtest::SearchSample(*m_engine, sample);
     }
     QString ClipRoot() const { return m_dir.filePath(QStringLiteral("clips")); }
@@ -167,7 +179,7 @@ class TestPlayWnd : public QObject {
     qint64 Shown()
     {
         vrend_test_WaitSettled(m_engine->GetPlayPort(), 10000);
-        return playtest::FrameCode(m_wnd->Surface()->currentImage(), m_sample.fps);
+        return playtest::FrameCode(m_wnd->Surface()->currentImage(), Fps());
     }
     // One frame of real time at a time (more pictures at speed) until `code` or a later picture
     // is shown; the player moves on to the next file in real time meanwhile.
@@ -194,13 +206,13 @@ class TestPlayWnd : public QObject {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             r.header = f.read(40);
-        r.report = SampleGen::DecodePictures(
-            path, 40, [&](const QImage& img) { r.codes << playtest::FrameCode(img, m_sample.fps); });
+        r.report =
+            SampleGen::DecodePictures(path, 40, [&](const QImage& img) { r.codes << playtest::FrameCode(img, Fps()); });
         return r;
     }
     // The time each picture of a clip of `s` (its first file) carries is the time it is shown at:
     // the stream's own time for the picture, from our header's origin or the other recorder's
-    // first time on, a frame of 3600 ticks at a time.
+    // first time on, a frame (90000 / fps ticks) at a time.
     static QString WrongTimes(const ReadBack& clip, const playtest::SampleFolder& s)
     {
         SF_StreamHeader header;
@@ -306,6 +318,7 @@ private slots:
             vrend_test_SetClock(nullptr);
             m_virtualClock = false;
         }
+        m_fps = 0;
     }
 
     void bindingAndStates()
@@ -734,12 +747,14 @@ private slots:
     // last too: in program streams only the first picture that starts in each of their packets
     // has a time of its own. A click on the time line inside the file (a keyframe second: its
     // keyframe has no time of its own in a program stream), the clip pressed at once or later
-    // inside a group, with our header and another recorder's, with and without B-frames.
+    // inside a group, with our header, another recorder's and none, with and without B-frames;
+    // at 15 fps the frame's duration is the stream's own.
     void clipPicturesKeepTheirTimes_data()
     {
         QTest::addColumn<QString>("sample");
         QTest::addColumn<int>("after");  // pictures shown before the first press
-        for (const char* sample : {"low", "ps", "ps-b", "ps-other", "ps-other-b"}) {
+        for (const char* sample : {"low", "ps", "ps-b", "ps-other", "ps-other-b", "ps15-other", "ps15-other-b",
+                                   "ps15-none", "ps15-none-b"}) {
             QTest::addRow("%s, at once", sample) << sample << 0;
             QTest::addRow("%s, later", sample) << sample << 37;
         }
@@ -768,7 +783,7 @@ private slots:
         const ReadBack clip = Read(paths.first());
         // The file's header; ours tells the clip's container (MPEG-TS).
         QByteArray header = FileHeader(s, 0);
-        if (!sample.contains(QLatin1String("-other")))
+        if (!sample.contains(QLatin1String("-other")) && !sample.contains(QLatin1String("-none")))
             header[8] = char(SF_CONTAINER_MPEGTS);
         QCOMPARE(clip.header, header);
         QCOMPARE(clip.report.errors, 0);
