@@ -142,8 +142,8 @@ private slots:
             "--channels",       "1", "--days", "1", "--segments-per-day", "2",
             "--segment-length", "8", "--gap",  "2", "--keyint",           QString::number(kKeyint),
             "--program-stream"};
-        for (const QString& header : {"ours", "other"}) {
-            for (const QString& bframes : {"0", "2"}) {
+        for (const QString header : {"ours", "other"}) {
+            for (const QString bframes : {"0", "2"}) {
                 const QString set = header + "-b" + bframes;
                 QVERIFY2(RunSample(QStringList{"folder", m_scratch.filePath(set)} + common +
                                    QStringList{"--header", header, "--bframes", bframes}),
