@@ -261,8 +261,15 @@ void CLocalLogWidget::NewSearch()
                 OnSetLogInfoNullToView();
         },
         Qt::QueuedConnection);
-    connect(m_search.get(), &CLogSearch::SetLogInfoToView, this, &CLocalLogWidget::OnSetLogInfoToView,
-            Qt::QueuedConnection);
+    connect(
+        m_search.get(), &CLogSearch::SetLogInfoToView, this,
+        [this, serial](int handedOver, int total, int queryId) {
+            if (serial != m_searchSerial)
+                return;  // a cancelled search's batch stays with it
+            if (LogBatch rows = m_search->TakeBatch())
+                OnSetLogInfoToView(std::move(rows), handedOver, total, queryId);
+        },
+        Qt::QueuedConnection);
     connect(
         m_search.get(), &CLogSearch::SetLogInfoErrorToView, this,
         [this, serial](int error) {

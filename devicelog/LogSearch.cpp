@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,12 @@ void CLogSearch::SetCondition(const LogSearchCondition& condition)
     // start(), not in run(), so that a stop asked right after start() is never lost.
     m_stopReading = false;
     m_stopHandOver = false;
+}
+
+LogBatch CLogSearch::TakeBatch()
+{
+    std::lock_guard hand(m_handMutex);
+    return std::exchange(m_handed, nullptr);
 }
 
 bool CLogSearch::GetResult(std::vector<LogRecord>& records) const
@@ -151,7 +158,11 @@ void CLogSearch::run()
         // Sent without the lock, so a receiver may answer at once, even on this thread; the
         // counters make sure no answer is lost before the wait below.
         WorkerHooks::Reach(WorkerHooks::Point::LogSearchBatch);
-        emit SetLogInfoToView(rows, next, total, query);
+        {
+            std::lock_guard hand(m_handMutex);
+            m_handed = rows;
+        }
+        emit SetLogInfoToView(next, total, query);
         QMutexLocker lock(&m_mutex);
         // Waits until the page has taken this batch (also after the last one), or a stop.
         while (!m_stopHandOver.load() && m_batchesTaken < batch)

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // A local date and time: year (four digits), month 1-12, day, hour, minute, second.
@@ -64,6 +65,8 @@ public:
     // unique in the process, so batches of a search object that was replaced never pass for
     // another's.
     int QueryId() const { return m_queryId.load(); }
+    // The batch the last SetLogInfoToView handed over; null once taken. Any thread.
+    LogBatch TakeBatch();
 
 public slots:
     // Ends the query: the reading stops after the current record, no further batch is sent.
@@ -72,9 +75,12 @@ public slots:
     void ContinueSearch();
 
 signals:
-    // One batch: the rows, the rows handed over so far, the records found, and the query they
-    // belong to.
-    void SetLogInfoToView(LogBatch rows, int handedOver, int total, int queryId);
+    // One batch is ready to be taken (TakeBatch): the rows handed over so far with it, the
+    // records found, and the query they belong to. The rows themselves do not travel in the
+    // signal: they wait in the search, under a lock both threads take, so that what the search
+    // built is seen whole by the page's thread (a copy made inside Qt's event queue would be
+    // ordered only by that queue).
+    void SetLogInfoToView(int handedOver, int total, int queryId);
     // Nothing was found.
     void SetLogInfoNullToView();
     // The disk's log could not be read (no path, not a recorder disk, a read error); `error`
@@ -93,6 +99,8 @@ private:
     QWaitCondition m_taken;
     int m_batchesSent = 0;   // under m_mutex
     int m_batchesTaken = 0;  // under m_mutex
+    std::mutex m_handMutex;
+    LogBatch m_handed;  // under m_handMutex
     QByteArray m_diskPath;
     bool m_hasPath = false;
     LogSearchCondition m_condition;

@@ -9,7 +9,21 @@
 #include <utility>
 #include <vector>
 
+namespace vrend::surfaces_detail {
+
+// Runs the rounds of repaints on the GUI thread. Made by the first surface, it lives as long as
+// the registry; rounds are posted to it by the slot's name (PostRepaintRound).
+class RepaintRounds : public QObject {
+    Q_OBJECT
+public slots:
+    void run();
+};
+
+}  // namespace vrend::surfaces_detail
+
 namespace {
+
+using vrend::surfaces_detail::RepaintRounds;
 
 struct Entry {
     QPointer<VideoSurface> surface;
@@ -28,7 +42,7 @@ struct Registry {
     std::uint32_t next_id = 1;
     // Made by the first surface, on the GUI thread; it lives as long as the registry. The round
     // of repaints runs on its thread.
-    QObject* gui = nullptr;
+    RepaintRounds* gui = nullptr;
     bool round_posted = false;  // a round of repaints is on its way to the GUI thread
 };
 
@@ -67,12 +81,13 @@ bool AskRepaintLocked(Registry& r, Entry& e)
     return r.gui && !std::exchange(r.round_posted, true);
 }
 
-// The call is posted to an object that lives as long as the registry, without the lock, and
-// carries no data of ours, so nothing crosses to the GUI thread inside Qt's event queue, whose
-// order the thread sanitizer cannot see.
-void PostRepaintRound(QObject* gui)
+// The call is posted to an object that lives as long as the registry, without the lock. It is
+// posted by the slot's name and carries no data of ours (a functor would be an object of ours made
+// here and read there), so nothing crosses to the GUI thread inside Qt's event queue, whose order
+// the thread sanitizer cannot see.
+void PostRepaintRound(RepaintRounds* gui)
 {
-    QMetaObject::invokeMethod(gui, &RepaintRound, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(gui, "run", Qt::QueuedConnection);
 }
 
 QSize pixelSizeOf(const QWidget* w)
@@ -89,7 +104,7 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent)
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (!r.gui)
-        r.gui = new QObject;  // on this, the GUI thread; never deleted (as the registry)
+        r.gui = new RepaintRounds;  // on this, the GUI thread; never deleted (as the registry)
     id_ = r.next_id++;
     if (r.next_id == 0)
         r.next_id = 1;
@@ -217,3 +232,10 @@ bool Exists(std::uint32_t id)
 }
 
 }  // namespace vrend::surfaces
+
+void vrend::surfaces_detail::RepaintRounds::run()
+{
+    RepaintRound();
+}
+
+#include "VideoSurface.moc"

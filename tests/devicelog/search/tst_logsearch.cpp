@@ -52,8 +52,10 @@ struct Page : QObject {
     QStringList firstIds;
     CLogRowList rows;
 
-    void OnBatch(LogBatch batch, int over, int total, int)
+    void OnBatch(int over, int total, int)
     {
+        const LogBatch batch = search->TakeBatch();
+        QVERIFY(batch);
         handedOver << over;
         totals << total;
         sizes << int(batch->rows.size());
