@@ -35,6 +35,15 @@ inline QList<int> IntList(const QStringList& args, const QString& name, QList<in
     return out;
 }
 
+// The sample maker's options of camera-like 1080p recordings (a camera's steady picture at about
+// 7 Mbit/s, a keyframe every 2 s), as the benchmarks that play 16 such windows write them.
+inline QStringList CameraLike1080pOptions()
+{
+    return {QStringLiteral("--size"),    QStringLiteral("1920x1080"), QStringLiteral("--camera"),
+            QStringLiteral("--bitrate"), QStringLiteral("7000"),      QStringLiteral("--keyint"),
+            QStringLiteral("50")};
+}
+
 // Runs the event loop for `ms` milliseconds.
 inline void Spin(int ms)
 {

@@ -74,6 +74,7 @@
 #include "app/LoopLag.h"
 #include "app/SettingsManager.h"
 #include "app/WorkerReaper.h"
+#include "bench/BenchCommon.h"
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogBackup.h"
 #include "engine/PlayBackInteraction.h"
@@ -256,9 +257,9 @@ QList<QModelIndex> Channels(const QAbstractItemModel* model, const QModelIndex& 
     return leaves;
 }
 
-class Bench {
+class LatencyBench {
 public:
-    Bench(const QString& root, int cap_ms, int delay_ms, int play_ms, const QStringList& only)
+    LatencyBench(const QString& root, int cap_ms, int delay_ms, int play_ms, const QStringList& only)
         : m_root(root),
           m_cap_ms(cap_ms),
           m_delay_ms(delay_ms),
@@ -337,7 +338,7 @@ private:
     qint64 m_logFirst = 0;
 };
 
-bool Bench::Wanted(const QString& name) const
+bool LatencyBench::Wanted(const QString& name) const
 {
     if (m_only.isEmpty())
         return true;
@@ -347,7 +348,7 @@ bool Bench::Wanted(const QString& name) const
     return false;
 }
 
-int Bench::Answer(const CPrompt& prompt)
+int LatencyBench::Answer(const CPrompt& prompt)
 {
     m_prompts.append({prompt, m_clock.elapsed()});
     if (prompt.kind == CPrompt::Notice)
@@ -374,7 +375,7 @@ int Bench::Answer(const CPrompt& prompt)
     return 1;
 }
 
-int Bench::NoticesSince(int mark, const QString& text) const
+int LatencyBench::NoticesSince(int mark, const QString& text) const
 {
     int n = 0;
     for (int i = mark; i < m_prompts.size(); ++i)
@@ -383,7 +384,7 @@ int Bench::NoticesSince(int mark, const QString& text) const
     return n;
 }
 
-bool Bench::Prepare()
+bool LatencyBench::Prepare()
 {
     m_clock.start();
     m_day = QDate::currentDate();
@@ -425,27 +426,12 @@ bool Bench::Prepare()
         made.start();
         const QString part = DiskPath(kCamera) + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
         QDir(part).removeRecursively();
-        if (!RunTool({QStringLiteral("folder"),
-                      part,
-                      QStringLiteral("--channels"),
-                      QString::number(kWindows),
-                      QStringLiteral("--days"),
-                      QStringLiteral("1"),
-                      QStringLiteral("--start-date"),
-                      day,
-                      QStringLiteral("--segments-per-day"),
-                      QStringLiteral("1"),
-                      QStringLiteral("--segment-length"),
-                      QString::number(kCameraLength_s),
-                      QStringLiteral("--size"),
-                      QStringLiteral("1920x1080"),
-                      QStringLiteral("--camera"),
-                      QStringLiteral("--bitrate"),
-                      QStringLiteral("7000"),
-                      QStringLiteral("--keyint"),
-                      QStringLiteral("50"),
-                      QStringLiteral("--jobs"),
-                      QStringLiteral("4")}))
+        if (!RunTool(QStringList{QStringLiteral("folder"), part, QStringLiteral("--channels"),
+                                 QString::number(kWindows), QStringLiteral("--days"), QStringLiteral("1"),
+                                 QStringLiteral("--start-date"), day, QStringLiteral("--segments-per-day"),
+                                 QStringLiteral("1"), QStringLiteral("--segment-length"),
+                                 QString::number(kCameraLength_s), QStringLiteral("--jobs"), QStringLiteral("4")} +
+                     Bench::CameraLike1080pOptions()))
             return false;
         if (!QDir().rename(part, DiskPath(kCamera)))
             QDir(part).removeRecursively();  // another run made it meanwhile
@@ -504,7 +490,7 @@ bool Bench::Prepare()
     return WaitUntil([this] { return ScanDone() && !Channels(Page()->ChannelModel()).isEmpty(); }, kSetup_ms);
 }
 
-void Bench::Case(const QString& name, const std::function<bool()>& setup, const std::function<void()>& trigger,
+void LatencyBench::Case(const QString& name, const std::function<bool()>& setup, const std::function<void()>& trigger,
                  const std::function<bool()>& done, Aim aim)
 {
     if (!Wanted(name))
@@ -558,17 +544,17 @@ void Bench::Case(const QString& name, const std::function<bool()>& setup, const 
     m_watchdog.SetLabel(name + QStringLiteral(" (after)"));
 }
 
-void Bench::Skip(const QString& name, const QString& why)
+void LatencyBench::Skip(const QString& name, const QString& why)
 {
     Say(QStringLiteral("note %1 skipped: %2").arg(name, why));
 }
 
-bool Bench::ScanDone() const
+bool LatencyBench::ScanDone() const
 {
     return Page() && !Page()->IsDiskSearchRunning();
 }
 
-bool Bench::ChooseDisk(unsigned disk, bool wait)
+bool LatencyBench::ChooseDisk(unsigned disk, bool wait)
 {
     CDiskTreeBox* box = Page()->Form().m_pComboBoxDisk;
     if (box->CurrentDiskNumber() == qint64(disk)) {
@@ -585,7 +571,7 @@ bool Bench::ChooseDisk(unsigned disk, bool wait)
 }
 
 // Ticks the first `channels` channels and searches today; true when each searched window has bars.
-bool Bench::Search(int channels)
+bool LatencyBench::Search(int channels)
 {
     CPlayBackWidget* page = Page();
     const QList<QModelIndex> leaves = Channels(page->ChannelModel());
@@ -614,14 +600,14 @@ bool Bench::Search(int channels)
     return true;
 }
 
-bool Bench::SetSync(bool on)
+bool LatencyBench::SetSync(bool on)
 {
     if (Page()->IsSynchronous() != on)
         Page()->Form().m_pBtnSyn->click();
     return Page()->IsSynchronous() == on;
 }
 
-bool Bench::Settled(int window) const
+bool LatencyBench::Settled(int window) const
 {
     CPlayBackInteraction* player = Page()->PlayerAt(window);
     if (!player)
@@ -632,7 +618,7 @@ bool Bench::Settled(int window) const
     return state.error != Varpen::kPlayErrorNone;
 }
 
-int Bench::Playing() const
+int LatencyBench::Playing() const
 {
     int n = 0;
     for (const auto& [window, player] : Page()->Players())
@@ -640,13 +626,13 @@ int Bench::Playing() const
     return n;
 }
 
-bool Bench::PlayAll()
+bool LatencyBench::PlayAll()
 {
     Page()->OnStartPlayback(0, m_firstRecording + 1);
     return WaitUntil([this] { return Playing() == kWindows; }, kSetup_ms);
 }
 
-CPlaybackDownLoad* Bench::OpenDownload(int window)
+CPlaybackDownLoad* LatencyBench::OpenDownload(int window)
 {
     Page()->PlayWindow(window)->OnDownLoad();
     CPlaybackDownLoad* dialog = Page()->DownloadDialog(window);
@@ -657,7 +643,7 @@ CPlaybackDownLoad* Bench::OpenDownload(int window)
     return dialog;
 }
 
-void Bench::StopDownload(CPlaybackDownLoad* dialog)
+void LatencyBench::StopDownload(CPlaybackDownLoad* dialog)
 {
     if (!dialog)
         return;
@@ -667,7 +653,7 @@ void Bench::StopDownload(CPlaybackDownLoad* dialog)
     dialog->hide();
 }
 
-void Bench::PlayCases()
+void LatencyBench::PlayCases()
 {
     const struct {
         const char* name;
@@ -703,7 +689,7 @@ void Bench::PlayCases()
     }
 }
 
-std::map<int, Shown> Bench::ShownNow() const
+std::map<int, Shown> LatencyBench::ShownNow() const
 {
     std::map<int, Shown> shown;
     for (const auto& [window, player] : Page()->Players()) {
@@ -716,7 +702,7 @@ std::map<int, Shown> Bench::ShownNow() const
     return shown;
 }
 
-bool Bench::PlayOn(time_t time)
+bool LatencyBench::PlayOn(time_t time)
 {
     if (time > 0)
         Page()->OnStartPlayback(0, time);
@@ -741,7 +727,7 @@ bool Bench::PlayOn(time_t time)
         kSetup_ms);
 }
 
-void Bench::SyncCases(unsigned disk, const QString& tag, const QString& play)
+void LatencyBench::SyncCases(unsigned disk, const QString& tag, const QString& play)
 {
     const QString seek = QStringLiteral("seek_16_sync") + tag;
     const QString speed = QStringLiteral("speed_steps_16") + tag;
@@ -956,7 +942,7 @@ void Bench::SyncCases(unsigned disk, const QString& tag, const QString& play)
     Page()->OnBtnStop();
 }
 
-void Bench::DownloadCases()
+void LatencyBench::DownloadCases()
 {
     CPlaybackDownLoad* dialog = nullptr;
     Case(
@@ -983,7 +969,7 @@ void Bench::DownloadCases()
     rtk_test_SetReadDelay(0);
 }
 
-void Bench::ScanCases()
+void LatencyBench::ScanCases()
 {
     const auto slowScanRunning = [this](unsigned disk) {
         rtk_test_SetReadDelay(0);
@@ -1012,7 +998,7 @@ void Bench::ScanCases()
     WaitUntil([this] { return ScanDone(); }, kSetup_ms);
 }
 
-void Bench::SearchCancelCase()
+void LatencyBench::SearchCancelCase()
 {
     Case(
         QStringLiteral("search_cancel_slow"),
@@ -1042,7 +1028,7 @@ void Bench::SearchCancelCase()
 }
 
 // The log page with the device-log disk and a window over all its records chosen.
-bool Bench::ListLogs()
+bool LatencyBench::ListLogs()
 {
     m_window->Form().pBtnViewLog->click();
     const Ui::CLogWidgetClass& ui = m_window->LogPage()->Form();
@@ -1053,7 +1039,7 @@ bool Bench::ListLogs()
     return true;
 }
 
-void Bench::LogCases()
+void LatencyBench::LogCases()
 {
     CLocalLogWidget* log = m_window->LogPage();
     const Ui::CLogWidgetClass& ui = log->Form();
@@ -1090,7 +1076,7 @@ void Bench::LogCases()
     m_window->Form().pBtnPlayBack->click();
 }
 
-void Bench::CloseCase()
+void LatencyBench::CloseCase()
 {
     Case(
         QStringLiteral("close_busy"),
@@ -1139,7 +1125,7 @@ void Bench::CloseCase()
             .arg(partial));
 }
 
-void Bench::Run()
+void LatencyBench::Run()
 {
     PlayCases();
     SyncCases(kGood, QString(), QStringLiteral("play_16_sync_352x288"));
@@ -1192,7 +1178,7 @@ int main(int argc, char** argv)
     const int play_ms = std::max(1, value("--play-s", QStringLiteral("20")).toInt()) * 1000;
     const QStringList only = value("--cases", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
-    Bench bench(root, cap_ms, delay_ms, play_ms, only);
+    LatencyBench bench(root, cap_ms, delay_ms, play_ms, only);
     if (!bench.Prepare()) {
         Say(QStringLiteral("cannot prepare the recordings and the station"));
         return 1;

@@ -481,27 +481,12 @@ bool WritePaceFolder(const QString& dir, QTextStream& out)
     QProcess gen;
     gen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     gen.start(QCoreApplication::applicationDirPath() + QStringLiteral("/varpen-sample"),
-              {QStringLiteral("folder"),
-               dir,
-               QStringLiteral("--channels"),
-               QString::number(kPaceChannels),
-               QStringLiteral("--days"),
-               QStringLiteral("1"),
-               QStringLiteral("--segments-per-day"),
-               QString::number(kPaceSegments),
-               QStringLiteral("--segment-length"),
-               QString::number(kPaceSegment_s),
-               QStringLiteral("--gap"),
-               QStringLiteral("0"),
-               QStringLiteral("--size"),
-               QStringLiteral("1920x1080"),
-               QStringLiteral("--camera"),
-               QStringLiteral("--bitrate"),
-               QStringLiteral("7000"),
-               QStringLiteral("--keyint"),
-               QStringLiteral("50"),
-               QStringLiteral("--jobs"),
-               QString::number(std::max(1, QThread::idealThreadCount() / 2))});
+              QStringList{QStringLiteral("folder"), dir, QStringLiteral("--channels"), QString::number(kPaceChannels),
+                          QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--segments-per-day"),
+                          QString::number(kPaceSegments), QStringLiteral("--segment-length"),
+                          QString::number(kPaceSegment_s), QStringLiteral("--gap"), QStringLiteral("0"),
+                          QStringLiteral("--jobs"), QString::number(std::max(1, QThread::idealThreadCount() / 2))} +
+                  Bench::CameraLike1080pOptions());
     if (!gen.waitForFinished(-1) || gen.exitCode() != 0) {
         out << "cannot write the pace's recordings\n";
         return false;
