@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractItemDelegate>
+#include <QString>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
@@ -15,4 +16,21 @@ inline int CellWidth(const QTreeView& view, const QModelIndex& index)
     option.fontMetrics = view.fontMetrics();
     option.rect = view.visualRect(index);
     return view.itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+// The first cell of `column` the view cuts, said as "TEXT": NEEDED of WIDTH; empty when every
+// cell of the column shows whole.
+inline QString FirstCutCell(const QTreeView& view, int column)
+{
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, column);
+        const int needed = CellWidth(view, index);
+        if (needed > view.columnWidth(column))
+            return QStringLiteral("\"%1\": %2 of %3")
+                .arg(index.data().toString())
+                .arg(needed)
+                .arg(view.columnWidth(column));
+    }
+    return QString();
 }

@@ -4,7 +4,6 @@
 // and in the export's result; the export written end to end and parsed back; the overwrite
 // question; the first row drawn whole under the station's style. Every prompt is answered through
 // the kit's prompt seam.
-#include "app/gui/OstraStyle.h"
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogBackup.h"
 #include "devicelog/LogChoices.h"
@@ -20,13 +19,13 @@
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
 #include "tests/devicelog/LogDiskImage.h"
+#include "tests/support/StationLook.h"
 #include "tests/support/WorkerLatch.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -616,15 +615,8 @@ private slots:
     // ID cells must look alike.
     void firstRowIdDrawnWhole()
     {
-        const QString previousStyle = QApplication::style()->name();
-        QApplication::setStyle(new COstraStyle);
-        QFile sheet(QStringLiteral(":/qss/Varpen.qss"));
-        QVERIFY(sheet.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-        const auto restore = qScopeGuard([&] {
-            qApp->setStyleSheet(QString());
-            QApplication::setStyle(previousStyle);
-        });
+        const StationLook look;
+        QVERIFY(look.SheetLoaded());
 
         CLocalLogWidget page;
         const DR_LogRecord record = diskrec::MakeSampleLogs(1, BaseTime(), 60).front();

@@ -12,14 +12,13 @@
 #include "widgets/PromptHook.h"
 #include "tests/devicelog/LogDiskImage.h"
 #include "tests/support/CellWidth.h"
+#include "tests/support/LanguageRow.h"
 
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 
 #include <cstring>
-#include <memory>
 
 #include <unistd.h>
 
@@ -27,15 +26,10 @@ class TestLogPageColumns : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QTranslator> m_translator;
+    LanguageRow m_language;
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Chinese") << QStringLiteral("zh");
-    }
+    void initTestCase_data() { LanguageRow::AddRows(); }
 
     void initTestCase()
     {
@@ -53,20 +47,12 @@ private slots:
 
     void init()
     {
-        QFETCH_GLOBAL(QString, language);
-        if (language == QLatin1String("zh")) {
-            m_translator = std::make_unique<QTranslator>();
-            QVERIFY(m_translator->load(qEnvironmentVariable("VARPEN_BUILD_DIR") +
-                                       QStringLiteral("/bin/translations/varpen_zh.qm")));
-            QCoreApplication::installTranslator(m_translator.get());
-        }
+        QVERIFY(m_language.Install());
     }
 
     void cleanup()
     {
-        if (m_translator)
-            QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
+        m_language.Remove();
     }
 
     void headersTimesAndAddressesShownWhole()
@@ -98,14 +84,8 @@ private slots:
                                     .arg(header->sectionSize(column))));
         }
         for (const int column : {int(LogColumnTime), int(LogColumnRemoteHost)}) {
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const QModelIndex index = model->index(row, column);
-                QVERIFY2(CellWidth(*view, index) <= view->columnWidth(column),
-                         qPrintable(QStringLiteral("\"%1\": %2 of %3")
-                                        .arg(index.data().toString())
-                                        .arg(CellWidth(*view, index))
-                                        .arg(view->columnWidth(column))));
-            }
+            const QString cut = FirstCutCell(*view, column);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }
     }
 };

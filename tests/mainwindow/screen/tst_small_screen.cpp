@@ -13,6 +13,7 @@
 #include "playback/PlaybackWnd.h"
 #include "playback/PlaybackWndLogic.h"
 #include "timeline/MultiChartView.h"
+#include "tests/support/LanguageRow.h"
 #include "timeline/MultiTimeSlider.h"
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CGroupTreeView.h"
@@ -32,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTranslator>
 
 #include <climits>
 #include <memory>
@@ -91,7 +91,7 @@ bool TextFits(const QLabel* label)
 class TestSmallScreen : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTranslator> m_translator;
+    LanguageRow m_language;
     std::unique_ptr<CVarpenMainWnd> m_window;
 
     CPlayBackWidget& Page() { return *m_window->PlayBackPage(); }
@@ -197,13 +197,7 @@ class TestSmallScreen : public QObject {
 private slots:
     void init()
     {
-        QFETCH_GLOBAL(QString, language);
-        if (language == QLatin1String("zh")) {
-            m_translator = std::make_unique<QTranslator>();
-            QVERIFY(m_translator->load(qEnvironmentVariable("VARPEN_BUILD_DIR") +
-                                       QStringLiteral("/bin/translations/varpen_zh.qm")));
-            QCoreApplication::installTranslator(m_translator.get());
-        }
+        QVERIFY(m_language.Install());
         const QScreen* screen = QGuiApplication::primaryScreen();
         QCOMPARE(screen->size(), kScreen);
         m_window = std::make_unique<CVarpenMainWnd>();
@@ -219,17 +213,10 @@ private slots:
         if (m_window)
             Page().OnBtnStop();
         m_window.reset();
-        if (m_translator)
-            QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
+        m_language.Remove();
     }
 
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Chinese") << QStringLiteral("zh");
-    }
+    void initTestCase_data() { LanguageRow::AddRows(); }
 
     // The window on the screen; the page's parts, the play bar's controls and the search panel's
     // fields side by side, each inside its frame.

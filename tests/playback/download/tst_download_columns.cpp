@@ -9,6 +9,7 @@
 #include "playback/PlaybackDownLoad.h"
 #include "tests/engine/download/DownloadFixture.h"
 #include "tests/support/CellWidth.h"
+#include "tests/support/LanguageRow.h"
 #include "widgets/CPushButton.h"
 #include "widgets/CTableView.h"
 #include "widgets/PromptHook.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 
 #include <memory>
 
@@ -31,15 +31,10 @@ class TestDownloadColumns : public QObject {
     QTemporaryDir m_scratch;
     SampleSet m_tiny;
     std::unique_ptr<CPlayBackInteraction> m_engine;
-    std::unique_ptr<QTranslator> m_translator;
+    LanguageRow m_language;
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Chinese") << QStringLiteral("zh");
-    }
+    void initTestCase_data() { LanguageRow::AddRows(); }
 
     void initTestCase()
     {
@@ -57,21 +52,14 @@ private slots:
 
     void init()
     {
-        QFETCH_GLOBAL(QString, language);
-        if (language == QLatin1String("zh")) {
-            m_translator = std::make_unique<QTranslator>();
-            QVERIFY(m_translator->load(BuildDir() + QStringLiteral("/bin/translations/varpen_zh.qm")));
-            QCoreApplication::installTranslator(m_translator.get());
-        }
+        QVERIFY(m_language.Install());
     }
 
     void cleanup()
     {
         CWorkerReaper::Instance().JoinAll();
         Sys_SetFreeSpaceFunction(nullptr);
-        if (m_translator)
-            QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
+        m_language.Remove();
     }
 
     void statusAndTimesShownWhole()
@@ -111,14 +99,8 @@ private slots:
                                     .arg(name)
                                     .arg(header->sectionSizeHint(column))
                                     .arg(header->sectionSize(column))));
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const QModelIndex index = model->index(row, column);
-                const int needed = CellWidth(*view, index);
-                QVERIFY2(needed <= view->columnWidth(column), qPrintable(QStringLiteral("%1 \"%2\": %3 of %4")
-                                                                             .arg(name, index.data().toString())
-                                                                             .arg(needed)
-                                                                             .arg(view->columnWidth(column))));
-            }
+            const QString cut = FirstCutCell(*view, column);
+            QVERIFY2(cut.isEmpty(), qPrintable(name + QLatin1Char(' ') + cut));
         }
     }
 };

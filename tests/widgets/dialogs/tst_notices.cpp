@@ -2,7 +2,7 @@
 // folder as proper file URLs with the text shown as it stands, reuse of the one notice, the
 // snapshot notice with its path shown whole below the picture, and message boxes posted from
 // another thread.
-#include "app/gui/OstraStyle.h"
+#include "tests/support/StationLook.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/CWarnDlg.h"
 #include "widgets/ElideToFit.h"
@@ -16,7 +16,6 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -268,15 +267,8 @@ void TestNotices::snapshotPathShownWhole()
     QFETCH(bool, whole);
     // Under the station's style and style sheet, whose rules for text boxes the notice's path
     // box must not keep (a minimum height of one line).
-    const QString previousStyle = QApplication::style()->name();
-    QApplication::setStyle(new COstraStyle);
-    QFile sheet(QStringLiteral(":/qss/Varpen.qss"));
-    QVERIFY(sheet.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    const auto restore = qScopeGuard([&] {
-        qApp->setStyleSheet(QString());
-        QApplication::setStyle(previousStyle);
-    });
+    const StationLook look;
+    QVERIFY(look.SheetLoaded());
     QTemporaryDir dir(QStringLiteral("/tmp/vXXXXXX"));
     const QString path = dir.filePath(folder + QStringLiteral("/NVR_1_20261212101500123456.jpg"));
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
