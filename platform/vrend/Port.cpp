@@ -333,6 +333,18 @@ bool Port::SetTimeOrigin(std::int64_t start_time, std::int64_t first_pts)
     return true;
 }
 
+void Port::PutDecoded(PictureTimes<FramePtr>& times, AVFrame* decoded, AVRational tb, bool skipping,
+                      std::vector<PictureTimes<FramePtr>::Timed>& timed)
+{
+    std::int64_t own = PictureTimes<FramePtr>::kNone;
+    if (decoded->pts != AV_NOPTS_VALUE)
+        own = Unwrap(av_rescale_q(decoded->pts, tb, AVRational{1, kPtsHz}));
+    FramePtr out = MakeFrame();
+    av_frame_move_ref(out.get(), decoded);
+    const std::size_t bytes = FrameBytes(out.get());
+    times.Put(std::move(out), own, bytes, skipping, timed);
+}
+
 std::int64_t Port::Unwrap(std::int64_t pts)
 {
     std::lock_guard lock(m_);

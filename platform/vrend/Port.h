@@ -23,6 +23,7 @@ extern "C" {
 
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/FrameScaler.h"
+#include "platform/vrend/PictureTimes.h"
 #include "platform/vrend/PortClip.h"
 #include "platform/vrend/PortDetail.h"
 #include "platform/vrend/vrend.h"
@@ -193,6 +194,11 @@ private:
 
     // A stream PTS on the port's time line: within +-2^32 ticks of the origin (wraps undone).
     std::int64_t Unwrap(std::int64_t pts);
+    // Hands a decoded picture (moved out of `decoded`) to `times` with its own time, from its own
+    // packet and on the port's time line (none when that packet had none); the pictures `times`
+    // can time by then go to `timed`. `skipping`: the decoder drops pictures now.
+    void PutDecoded(PictureTimes<FramePtr>& times, AVFrame* decoded, AVRational tb, bool skipping,
+                    std::vector<PictureTimes<FramePtr>::Timed>& timed);
     static bool StartsStream(const std::uint8_t* data, std::size_t size);
     void StartPipeline();
     void StopPipeline();

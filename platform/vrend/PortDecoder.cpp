@@ -229,15 +229,9 @@ void Port::DecodeMain(std::uint64_t generation)
                 return true;
             if (r < 0)
                 return true;  // a damaged frame; go on with the next packet
-            // The picture's own time, from its own packet: the decoder's best guess for a picture
-            // without one is the time of whichever packet gave it out.
-            std::int64_t own = PictureTimes<FramePtr>::kNone;
-            if (frame->pts != AV_NOPTS_VALUE)
-                own = Unwrap(av_rescale_q(frame->pts, video_tb_, AVRational{1, kPtsHz}));
-            FramePtr out = MakeFrame();
-            av_frame_move_ref(out.get(), frame.get());
-            const std::size_t bytes = FrameBytes(out.get());
-            times.Put(std::move(out), own, bytes, vdec->skip_frame != AVDISCARD_DEFAULT, timed);
+            // The picture's own time, from its own packet (not the decoder's best guess for a
+            // picture without one: the time of whichever packet gave it out).
+            PutDecoded(times, frame.get(), video_tb_, vdec->skip_frame != AVDISCARD_DEFAULT, timed);
             publish_duration();
             if (!push_timed())
                 return false;

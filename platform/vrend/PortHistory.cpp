@@ -207,13 +207,7 @@ FramePtr Port::DecodeFromHistory(std::int64_t target_pts, bool for_steps)
         };
         auto drain = [&] {
             while (!result && avcodec_receive_frame(c, f.get()) >= 0) {
-                std::int64_t own = PictureTimes<FramePtr>::kNone;
-                if (f->pts != AV_NOPTS_VALUE)
-                    own = Unwrap(av_rescale_q(f->pts, tb, AVRational{1, kPtsHz}));
-                FramePtr out = MakeFrame();
-                av_frame_move_ref(out.get(), f.get());
-                const std::size_t bytes = FrameBytes(out.get());
-                times.Put(std::move(out), own, bytes, false, timed);
+                PutDecoded(times, f.get(), tb, false, timed);
                 take();
             }
         };
