@@ -741,16 +741,15 @@ void SynPlaybackInteraction::Pass()
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     const std::vector<SyncAction> actions = m_rule.Plan(MemberViews(members), level, now_ms);
-    // The held ones first and together: they have waited longest.
+    // The held ones first and together: they have waited longest. All go on from the same time
+    // (the group's clock, or each from its picture).
     std::vector<CPlayBackInteraction*> release;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (actions[i] == SyncAction::Release)
-            release.push_back(members[i]);
-    }
     std::int64_t releaseFrom = kNoTime;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (actions[i] == SyncAction::Release)
+        if (actions[i] == SyncAction::Release) {
+            release.push_back(members[i]);
             releaseFrom = m_rule.FromMs()[i];
+        }
     }
     ReleaseTogether(release, level, releaseFrom);
     for (std::size_t i = 0; i < members.size(); ++i) {
