@@ -192,9 +192,10 @@ private slots:
                 const bool whole = got.Clean() && got.firstKey && got.First() == want.first &&
                                    got.Last() == want.last && got.pictures == want.last - want.first + 1;
                 if (!whole)
-                    failures << QStringLiteral("%1, file %2: %3; expected pictures %4 to %5")
+                    failures << QStringLiteral("%1, file %2 (%3 bytes): %4; expected pictures %5 to %6")
                                     .arg(period)
                                     .arg(i)
+                                    .arg(QFileInfo(outputs[i]).size())
                                     .arg(got.Describe())
                                     .arg(want.first)
                                     .arg(want.last);
@@ -204,9 +205,9 @@ private slots:
         if (apart > 0)
             qInfo("%d periods left to the disk layer's own tests", apart);
         QVERIFY(periods > 0);
-        QVERIFY2(failures.isEmpty(),
-                 qPrintable(QStringLiteral("%1 of %2 periods:\n").arg(failed).arg(periods) +
-                            failures.join(QLatin1Char('\n'))));
+        for (const QString& f : failures)
+            qWarning("%s", qPrintable(f));
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 periods fail (above)").arg(failed).arg(periods)));
     }
 };
 
