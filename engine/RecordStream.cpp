@@ -176,8 +176,14 @@ void ProgramStreamCut(const std::string& path, std::int64_t* from, std::int64_t*
     const bool ours = RTK_ReadFileAt(fd, head, sizeof(head), 0) == std::int64_t(sizeof(head)) &&
                       SF_ParseHeader(head, sizeof(head), &header);
     const int codec = ours ? header.video_codec : 0;
+    // Only where a pack or a PES starts (a transport stream's cut is its own bytes).
+    auto startCode = [fd](std::int64_t at) {
+        std::uint8_t code[3];
+        return at > 0 && RTK_ReadFileAt(fd, code, sizeof(code), at) == std::int64_t(sizeof(code)) && code[0] == 0 &&
+               code[1] == 0 && code[2] == 1;
+    };
     std::vector<std::uint8_t> buf;
-    if (*from > kHeaderBytes) {
+    if (*from > kHeaderBytes && startCode(*from)) {
         // The bytes before the header block are never part of the cut.
         const std::int64_t low = std::max(kHeaderBytes, *from - std::int64_t(SF_PS_BACK_BYTES));
         buf.resize(std::size_t(*from - low) + SF_PS_CUT_BYTES);
@@ -187,7 +193,7 @@ void ProgramStreamCut(const std::string& path, std::int64_t* from, std::int64_t*
         if (begin >= kHeaderBytes)
             *from = begin;
     }
-    if (*to > 0) {
+    if (*to > 0 && startCode(*to)) {
         buf.resize(SF_PS_CUT_BYTES);
         const std::int64_t n = RTK_ReadFileAt(fd, buf.data(), buf.size(), *to);
         const std::int64_t end =

@@ -394,10 +394,12 @@ int VideoCodecOf(const DiskFile& disk, const FileEntry& file)
 }
 
 // The bytes of a file's data from `offset` on that a program-stream cut looks at (and the
-// `back` bytes before it, never the stream header's).
+// `back` bytes before it, never the stream header's); none where no pack or PES starts.
 std::vector<uint8_t> CutBytes(const DiskFile& disk, const FileEntry& file, uint64_t offset, uint64_t back = 0)
 {
-    if (offset >= file.data_length || offset < back || offset - back < kStreamHeaderSize)
+    uint8_t code[3];
+    if (offset + sizeof(code) > file.data_length || offset < back || offset - back < kStreamHeaderSize ||
+        !disk.ReadAt(file.data_offset + offset, code, sizeof(code)) || code[0] != 0 || code[1] != 0 || code[2] != 1)
         return {};
     const uint64_t from = offset - back;
     std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(back + SF_PS_CUT_BYTES, file.data_length - from)));
