@@ -168,34 +168,38 @@ bool keyframeStart(const std::uint8_t* d, const std::vector<PesSpan>& packets, s
         std::size_t es;      // where its payload starts in the elementary stream
         std::size_t packet;  // index into `packets`
     };
+    struct Nal {
+        std::size_t at;
+        int type;
+    };
     std::vector<Span> spans;
     std::vector<std::uint8_t> es;
-    std::size_t unit_bytes = 0;  // of the first unit
+    std::vector<Nal> nals;
+    std::size_t unit_bytes = first_unit == 0 ? 0 : SIZE_MAX;  // of the first unit, once it is read
+    std::size_t i = 0;                  // where the search for start codes goes on
     for (std::size_t k = 0; k < packets.size(); ++k) {
         const PesSpan& p = packets[k];
         if (p.video && p.end > p.payload) {
             spans.push_back({es.size(), k});
             es.insert(es.end(), d + p.payload, d + p.end);
         }
-        if (k + 1 == first_unit)
-            unit_bytes = es.size();
-    }
-    struct Nal {
-        std::size_t at;
-        int type;
-    };
-    std::vector<Nal> nals;
-    for (std::size_t i = 0; i + 3 < es.size(); ++i) {
-        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) {
-            continue;
-        }
-        const int type = hevc ? (es[i + 3] >> 1) & 0x3f : es[i + 3] & 0x1f;
-        nals.push_back({i, type});
-        if (isKeySlice(type, hevc)) {
-            std::size_t first = nals.size() - 1;
-            while (first > 0 && isPrefix(nals[first - 1].type, hevc))
-                --first;
-            std::size_t at = nals[first].at;
+        for (; i + 3 < es.size(); ++i) {
+            if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1)
+                continue;
+            const int type = hevc ? (es[i + 3] >> 1) & 0x3f : es[i + 3] & 0x1f;
+            if (!isKeySlice(type, hevc)) {
+                // Past the first unit only the keyframe's own parameter sets may come before it.
+                if (i >= unit_bytes && !isPrefix(type, hevc))
+                    return false;
+                nals.push_back({i, type});
+                i += 2;
+                continue;
+            }
+            std::size_t at = i;
+            while (!nals.empty() && isPrefix(nals.back().type, hevc)) {
+                at = nals.back().at;
+                nals.pop_back();
+            }
             if (at > 0 && es[at - 1] == 0)
                 --at;
             if (at >= unit_bytes)
@@ -207,7 +211,8 @@ bool keyframeStart(const std::uint8_t* d, const std::vector<PesSpan>& packets, s
             *start = packets[*holder].payload + (at - spans[s].es);
             return true;
         }
-        i += 2;
+        if (k + 1 == first_unit)
+            unit_bytes = es.size();
     }
     return false;
 }
