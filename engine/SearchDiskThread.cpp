@@ -173,8 +173,8 @@ void CSearchDiskThread::run()
         qCDebug(lcEngine, "DR_FILE_FindFile Stop");
         if (handle == -1) {
             // A disk that was read and holds no recorder layout (the machine's own disk, a plain
-            // folder) is no failure worth a warning: the channel tree shows it empty.
-            // The failure line as it has always read, the library's error on a line of its own.
+            // folder) is no failure worth a warning: the channel tree shows it empty. The library's
+            // error follows the failure line on a line of its own.
             const QString line = QString::asprintf(
                 "--qarn-- SearchDiskThread FindFileFailed disk = %s channel = %d starttime = %d %d %d, "
                 "endtime = %d %d %d",
