@@ -1,0 +1,203 @@
+// The recording kinds that sweep tests run through: one set per kind of recording the sample maker
+// writes (tests/tools/sweep/make_sweep.cmake, fixture `sweep_samples`), each a folder of one
+// channel with three short files and the same files on a disk image of every layout. A sweep is
+// one table-driven test: a row per kind (and source), every position of every file inside it,
+// checked against the mark burned into each picture (SampleCode::read).
+//
+// Needs only Qt Core: layer tests use it as well as engine and player tests.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace sweep {
+
+// Where a kind's recordings are read from: its folder (through its index files) or a disk image
+// of one layout (volume "", "_NVR_DIR_\Package000\" or "_DVR_DIR_\Package000\").
+enum class Source { Folder, DiskPlain, DiskNvr, DiskDvr };
+
+inline const QVector<Source>& AllSources()
+{
+    static const QVector<Source> all{Source::Folder, Source::DiskPlain, Source::DiskNvr, Source::DiskDvr};
+    return all;
+}
+
+inline QString SourceName(Source s)
+{
+    switch (s) {
+    case Source::Folder:
+        return QStringLiteral("folder");
+    case Source::DiskPlain:
+        return QStringLiteral("plain");
+    case Source::DiskNvr:
+        return QStringLiteral("nvr");
+    case Source::DiskDvr:
+        return QStringLiteral("dvr");
+    }
+    return {};
+}
+
+inline bool IsDisk(Source s)
+{
+    return s != Source::Folder;
+}
+
+struct Keyframe {
+    std::int64_t pos = 0;   // byte offset in the file (the 40-byte header included)
+    std::int64_t time = 0;  // whole second of the picture, seconds since 1970
+};
+
+struct File {
+    std::int64_t start = 0;  // seconds since 1970; the file's pictures lie in [start, end)
+    std::int64_t end = 0;
+    std::int64_t size_bytes = 0;  // the whole file, its 40-byte header included
+    int frames = 0;
+    QString path;  // absolute path of the file in the folder
+    QVector<Keyframe> keyframes;
+};
+
+struct Kind {
+    QString name;
+    QString root;  // <build>/samples/sweep/<name>
+    QString folder;
+    QString group;  // the channel's group in the folder ("NVR_1")
+    int channel = 0;  // the channel's number (1-based)
+    QString container;  // "ts" or "ps"
+    QString header;     // "ours", "other" or "none"
+    int bframes = 0;
+    int fps = 25;
+    int keyint = 25;
+    int width = 0;
+    int height = 0;
+    bool camera = false;
+    bool backToBack = false;  // each file starts where the one before ends
+    QVector<File> files;      // in time order
+
+    // A picture's place in frames since 1970, as SampleCode::Mark gives it (time x fps + frame).
+    std::int64_t Code(std::int64_t time, int frame) const { return time * fps + frame; }
+    // The path an engine or the disk layer opens for a source.
+    QString DiskPath(Source s) const
+    {
+        return s == Source::Folder ? folder : root + QStringLiteral("/disk-%1.img").arg(SourceName(s));
+    }
+};
+
+inline QString Root()
+{
+    return QString::fromLocal8Bit(qgetenv("VARPEN_BUILD_DIR")) + QStringLiteral("/samples/sweep");
+}
+
+// Reads one kind's set; `ok` false when its manifest is missing or holds no file.
+inline Kind LoadKind(const QString& name, bool* ok)
+{
+    Kind k;
+    k.name = name;
+    k.root = Root() + QLatin1Char('/') + name;
+    k.folder = k.root + QStringLiteral("/folder");
+    QFile f(k.folder + QStringLiteral("/manifest.json"));
+    *ok = false;
+    if (!f.open(QIODevice::ReadOnly))
+        return k;
+    const QJsonObject m = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject ch = m.value(QStringLiteral("channels")).toArray().first().toObject();
+    k.group = ch.value(QStringLiteral("group")).toString();
+    k.channel = ch.value(QStringLiteral("number")).toInt();
+    k.container = m.value(QStringLiteral("container")).toString();
+    k.header = m.value(QStringLiteral("header")).toString();
+    k.bframes = m.value(QStringLiteral("bframes")).toInt();
+    k.fps = m.value(QStringLiteral("fps")).toInt(25);
+    k.keyint = m.value(QStringLiteral("keyint")).toInt(25);
+    k.width = m.value(QStringLiteral("width")).toInt();
+    k.height = m.value(QStringLiteral("height")).toInt();
+    k.camera = m.value(QStringLiteral("camera")).toBool();
+    for (const QJsonValue& v : m.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("channel")).toInt() != k.channel)
+            continue;
+        File file;
+        file.start = o.value(QStringLiteral("start")).toInteger();
+        file.end = o.value(QStringLiteral("end")).toInteger();
+        file.size_bytes = o.value(QStringLiteral("size")).toInteger();
+        file.frames = o.value(QStringLiteral("frames")).toInt();
+        file.path = k.folder + QLatin1Char('/') + o.value(QStringLiteral("path")).toString();
+        for (const QJsonValue& kv : o.value(QStringLiteral("keyframes")).toArray())
+            file.keyframes.push_back({kv.toObject().value(QStringLiteral("pos")).toInteger(),
+                                      kv.toObject().value(QStringLiteral("time")).toInteger()});
+        k.files.push_back(file);
+    }
+    std::sort(k.files.begin(), k.files.end(), [](const File& a, const File& b) { return a.start < b.start; });
+    k.backToBack = k.files.size() > 1;
+    for (int i = 1; i < k.files.size(); ++i)
+        k.backToBack = k.backToBack && k.files[i].start == k.files[i - 1].end;
+    *ok = !k.files.isEmpty();
+    return k;
+}
+
+// Every kind the fixture wrote, in its order. Fails the calling test when the fixture is missing.
+inline QVector<Kind> Kinds()
+{
+    QVector<Kind> kinds;
+    QFile list(Root() + QStringLiteral("/kinds.txt"));
+    if (!list.open(QIODevice::ReadOnly)) {
+        qWarning("sweep: %s missing (run the test through ctest: fixture sweep_samples)",
+                 qPrintable(list.fileName()));
+        return kinds;
+    }
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        const QString name = QString::fromUtf8(line.trimmed());
+        if (name.isEmpty())
+            continue;
+        bool ok = false;
+        Kind k = LoadKind(name, &ok);
+        if (!ok) {
+            qWarning("sweep: the set %s cannot be read", qPrintable(name));
+            return {};
+        }
+        kinds.push_back(k);
+    }
+    return kinds;
+}
+
+// The kind of a data row's "kind" column (see AddRows).
+inline Kind KindNamed(const QString& name)
+{
+    bool ok = false;
+    Kind k = LoadKind(name, &ok);
+    if (!ok)
+        qWarning("sweep: no set %s", qPrintable(name));
+    return k;
+}
+
+// In a _data function: columns "kind" (QString) and "source" (int, a Source), a row per kind that
+// `keep` accepts and per source in `sources` ("<kind>/<source>"). QFAILs when no kind is there.
+template <class Keep>
+void AddRows(const QVector<Source>& sources, Keep keep)
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("source");
+    const QVector<Kind> kinds = Kinds();
+    QVERIFY2(!kinds.isEmpty(), "no recording kinds: the sweep_samples fixture did not run");
+    for (const Kind& k : kinds) {
+        if (!keep(k))
+            continue;
+        for (Source s : sources)
+            QTest::newRow(qPrintable(k.name + QLatin1Char('/') + SourceName(s))) << k.name << int(s);
+    }
+}
+
+inline void AddRows(const QVector<Source>& sources)
+{
+    AddRows(sources, [](const Kind&) { return true; });
+}
+
+}  // namespace sweep

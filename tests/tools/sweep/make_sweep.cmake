@@ -1,0 +1,67 @@
+# cmake -DTOOL=<varpen-sample> -DOUT=<build>/samples/sweep -P make_sweep.cmake
+# Writes one recording set for every kind of recording the sample maker writes, for the tests that
+# sweep every kind at every position: a folder of one channel with three short files (back to back
+# or with gaps) and the same files on a recorder-disk image of each layout (disk-plain.img,
+# disk-nvr.img, disk-dvr.img). Kinds cover transport and program streams, our header, another
+# recorder's and none, with and without B-frames, 25 and 15 fps, 704x576 and camera-like
+# 720p/1080p (whose program streams put a pack header only every ~0.5 MB). A set is written again
+# only when the tool or its arguments changed (a stamp in each set folder records both).
+cmake_minimum_required(VERSION 3.25)
+
+set(one "--channels 1 --days 1 --start-date 2024-01-30 --segments-per-day 3 --jobs 3")
+set(kinds
+  "ts-ours-b0-25-352-b2b|${one} --segment-length 6 --gap 0"
+  "ts-other-b2-25-704-gaps|${one} --segment-length 6 --gap 2 --header other --bframes 2 --audio --size 704x576"
+  "ts-ours-b2-15-1080-b2b|${one} --segment-length 4 --gap 0 --bframes 2 --fps 15 --size 1920x1080 --camera --bitrate 7000"
+  "ps-ours-b0-25-704-b2b|${one} --segment-length 6 --gap 0 --program-stream --size 704x576"
+  "ps-ours-b2-25-704-gaps|${one} --segment-length 6 --gap 2 --program-stream --bframes 2 --size 704x576"
+  "ps-other-b2-25-704-b2b|${one} --segment-length 6 --gap 0 --program-stream --header other --bframes 2 --size 704x576"
+  "ps-other-b0-15-704-gaps|${one} --segment-length 6 --gap 2 --program-stream --header other --fps 15 --size 704x576"
+  "ps-ours-b2-15-352-b2b|${one} --segment-length 6 --gap 0 --program-stream --bframes 2 --fps 15"
+  "ps-none-b2-25-352-b2b|${one} --segment-length 6 --gap 0 --program-stream --header none --bframes 2"
+  "ps-other-b2-25-720-b2b|${one} --segment-length 4 --gap 0 --program-stream --header other --bframes 2 --size 1280x720 --camera --bitrate 4000"
+  "ps-ours-b0-25-1080-gaps|${one} --segment-length 4 --gap 2 --program-stream --size 1920x1080 --camera --bitrate 7000"
+  "ps-other-b2-15-1080-b2b|${one} --segment-length 4 --gap 0 --program-stream --header other --bframes 2 --fps 15 --size 1920x1080 --camera --bitrate 7000")
+
+file(SHA256 "${TOOL}" tool_hash)
+file(MAKE_DIRECTORY "${OUT}")
+set(names "")
+foreach(kind IN LISTS kinds)
+  string(REPLACE "|" ";" parts "${kind}")
+  list(GET parts 0 name)
+  list(GET parts 1 argtext)
+  list(APPEND names "${name}")
+  separate_arguments(args UNIX_COMMAND "${argtext}")
+  set(dir "${OUT}/${name}")
+  set(stamp "${tool_hash} ${args}")
+  if(EXISTS "${dir}/.stamp")
+    file(READ "${dir}/.stamp" old)
+    if(old STREQUAL stamp)
+      message(STATUS "sweep: ${name} up to date")
+      continue()
+    endif()
+  endif()
+  file(REMOVE_RECURSE "${dir}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin
+                          "${TOOL}" folder "${dir}/folder" ${args}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    file(REMOVE_RECURSE "${dir}")
+    message(FATAL_ERROR "sweep: writing ${name} failed (${rc})")
+  endif()
+  foreach(layout plain nvr dvr)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin
+                            "${TOOL}" disk "${dir}/disk-${layout}.img" --layout ${layout} --folder "${dir}/folder"
+                            --start-date 2024-01-30 --days 1 --logs 0
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      file(REMOVE_RECURSE "${dir}")
+      message(FATAL_ERROR "sweep: writing the ${layout} image of ${name} failed (${rc})")
+    endif()
+  endforeach()
+  file(WRITE "${dir}/.stamp" "${stamp}")
+  message(STATUS "sweep: ${name} written")
+endforeach()
+# The kinds of this run, in order; sets of kinds no longer listed are left out of it.
+list(JOIN names "\n" text)
+file(WRITE "${OUT}/kinds.txt" "${text}\n")
