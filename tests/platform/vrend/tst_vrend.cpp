@@ -279,7 +279,7 @@ private slots:
         QVERIFY(p.Shown() < 60);
         QVERIFY(VRend_GetSourceBufferRemain(p.port()) > 0);
         QVERIFY(VRend_InputEnd(p.port()));
-        while (VRend_GetSourceBufferRemain(p.port()) > 0 && p.Shown() < 70)
+        for (int i = 0; i < 60 && VRend_GetSourceBufferRemain(p.port()) > 0; ++i)
             Advance(p, kFrameNs);
         const Seen seen = SeenOf(p.port());
         std::vector<int> every(60);
