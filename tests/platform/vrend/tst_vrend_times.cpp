@@ -18,6 +18,7 @@ constexpr std::int64_t kWrap = std::int64_t(1) << 33;
 struct Picture {
     std::int64_t own;
     bool skipping = false;
+    std::size_t bytes = 1000;  // the decoded picture's size
 };
 
 // What the caller knows of the frame's duration before the first picture: our header's rate
@@ -43,7 +44,7 @@ Result Run(const std::vector<Picture>& pictures, Duration d = {}, std::vector<st
         times.Suggest(d.suggested);
     std::vector<Times::Timed> out;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        times.Put(int(i), pictures[i].own, 1000, pictures[i].skipping, out);
+        times.Put(int(i), pictures[i].own, pictures[i].bytes, pictures[i].skipping, out);
         if (waiting)
             waiting->push_back(times.Waiting());
     }
@@ -242,6 +243,28 @@ private slots:
         for (std::size_t i = 0; i < got.size(); ++i)
             QCOMPARE(got[i], std::int64_t(7 + i) * F);
         QVERIFY(*std::max_element(waiting.begin(), waiting.end()) <= Times::kMaxWaiting);
+    }
+
+    // Large pictures wait only as far as the bound of bytes, long before the bound of pictures:
+    // 4K pictures (12 MB decoded) one at a time, 1080p ones (3 MB) five at a time.
+    void waitingIsBoundedInBytes_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addRow("12 MB") << 12 * 1000 * 1000;
+        QTest::addRow("3 MB") << 3 * 1000 * 1000;
+    }
+    void waitingIsBoundedInBytes()
+    {
+        QFETCH(int, bytes);
+        // Untimed while the decoder leaves pictures out: each waits for the next timed one.
+        std::vector<Picture> pictures(40, Picture{N, true, std::size_t(bytes)});
+        pictures.front() = Picture{7 * F, true, std::size_t(bytes)};
+        std::vector<std::size_t> waiting;
+        const std::vector<std::int64_t> got = Run(pictures, {}, &waiting).times;
+        QCOMPARE(got.size(), pictures.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i], std::int64_t(7 + i) * F);
+        QCOMPARE(*std::max_element(waiting.begin(), waiting.end()), Times::kMaxWaitingBytes / std::size_t(bytes));
     }
 
     // While the duration is not known the first ones wait for a second timed picture as far as
