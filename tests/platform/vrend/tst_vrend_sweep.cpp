@@ -4,7 +4,6 @@
 // in order, at its own time. Played in virtual time on the sweep fixture's folders.
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
@@ -15,6 +14,7 @@
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/vrend.h"
 #include "platform/vrend/vrend_test.h"
+#include "tests/support/DecodeStream.h"
 #include "tests/support/SweepKinds.h"
 #include "tools/varpen-sample/SampleCode.h"
 #include "tools/varpen-sample/SampleGen.h"
@@ -96,15 +96,9 @@ struct Picture {
 };
 std::vector<Picture> DecodeRun(const QByteArray& header, const QByteArray& body, int fps, int* errors)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("clip.mp4");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(header + body) != header.size() + body.size())
-        return {};
-    f.close();
     std::vector<std::int64_t> codes;
-    const SampleGen::DecodeReport r = SampleGen::DecodePictures(
-        path, header.size(), [&](const QImage& img) { codes.push_back(Code(img, fps)); }, SampleGen::PictureForm::Luma);
+    const SampleGen::DecodeReport r = DecodeStream(
+        header, body, [&](const QImage& img) { codes.push_back(Code(img, fps)); }, SampleGen::PictureForm::Luma);
     *errors = r.errors + (r.opened ? 0 : 1);
     std::vector<Picture> out;
     for (std::size_t i = 0; i < codes.size() && i < r.picture_pts.size(); ++i)
