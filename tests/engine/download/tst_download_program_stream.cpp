@@ -11,7 +11,7 @@
 #include "engine/WorkerReaper.h"
 #include "tests/engine/download/DownloadFixture.h"
 #include "tests/engine/playback/PlaySamples.h"
-#include "tests/support/DecodedStream.h"
+#include "tests/support/DecodedRecording.h"
 
 using namespace Varpen;
 using namespace DownloadFixture;

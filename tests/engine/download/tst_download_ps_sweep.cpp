@@ -16,7 +16,7 @@
 #include "engine/OutputSettings.h"
 #include "engine/WorkerReaper.h"
 #include "tests/engine/download/DownloadFixture.h"
-#include "tests/support/DecodedStream.h"
+#include "tests/support/DecodedRecording.h"
 #include "tests/support/SweepKinds.h"
 
 using namespace Varpen;
