@@ -268,13 +268,21 @@ private:
     // record's number of the packet, -1 when not recorded) and tells the time the decoder gave each
     // picture; the presenter tells what it showed; a stream that ends (close, reset) hands its last
     // shown packets to the clip thread.
-    std::int64_t RecordForClip(const AVStream* st, const AVPacket* pkt, bool video);
+    // `skipping`: the decoder is given the packet while it skips pictures.
+    std::int64_t RecordForClip(const AVStream* st, const AVPacket* pkt, bool video, bool skipping);
     void ClipDecoded(std::int64_t seq, std::int64_t pts);
     void ClipShownLocked(std::int64_t pts);
     void ClipStreamEndsLocked();
     void ClipTrimLocked();
     void ClipTryStartLocked();
     bool ClipDueLocked() const;
+    // Where the pictures a clip that ends takes end: `end` past the last packet whose picture has
+    // been shown (from `first` on), and the latest time among the pictures up to there.
+    std::int64_t ClipLastLimitLocked(std::size_t first, std::size_t* end) const;
+    // What a clip that ends takes is known: the decoder has given the times of the pictures up to
+    // the limit, or gives none until something else moves (see ClipMain).
+    bool ClipEndKnownLocked() const;
+    bool DecoderStalledLocked() const;
     std::int64_t ClipPlaceLocked(std::size_t index) const;
     std::vector<ClipPacket> ClipTakeLocked(bool last);
     std::int64_t ClipTimeMsLocked(std::int64_t pts) const;

@@ -351,7 +351,7 @@ std::vector<std::uint8_t> ParameterSets(AVCodecID codec, const std::uint8_t* dat
 
 // ---- The record (decode thread) ---------------------------------------------------------------
 
-std::int64_t Port::RecordForClip(const AVStream* st, const AVPacket* pkt, bool video)
+std::int64_t Port::RecordForClip(const AVStream* st, const AVPacket* pkt, bool video, bool skipping)
 {
     const bool audio = !video && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     if ((!video && !audio) || !pkt->size)
@@ -418,6 +418,7 @@ std::int64_t Port::RecordForClip(const AVStream* st, const AVPacket* pkt, bool v
     p.timed = timed;
     p.video = video;
     p.key = key;
+    p.may_skip = video && skipping;
     if (key && params.empty())
         p.params = c.params;
     if (!params.empty())
@@ -447,6 +448,11 @@ void Port::ClipDecoded(std::int64_t seq, std::int64_t pts)
 {
     std::lock_guard lock(m_);
     ClipState& c = clip_;
+    if (c.decoded_high == AV_NOPTS_VALUE || pts > c.decoded_high) {
+        c.decoded_high = pts;
+        if (c.stop)
+            clip_cv_.notify_all();  // a clip that ends waits for these times (see ClipMain)
+    }
     if (seq < 0 || c.record.empty())
         return;
     const std::int64_t i = seq - c.record.front().seq;
@@ -614,19 +620,22 @@ std::vector<ClipPacket> Port::ClipTakeLocked(bool last)
         while (end < c.record.size() && due(c.record[end]))
             ++end;
     } else {
-        for (std::size_t i = first; i < c.record.size(); ++i)
-            if (c.record[i].video && due(c.record[i]))
-                end = i + 1;
         // With B-frames a reference picture after the one shown comes before it: the pictures up to
         // that one complete the clip without a gap, and the skipped ones decoded before them. The
-        // sound goes as far as the pictures.
-        std::int64_t limit = c.high;
-        for (std::size_t i = first; i < end; ++i)
-            if (c.record[i].video && c.record[i].pts != AV_NOPTS_VALUE)
-                limit = std::max(limit, c.record[i].pts);
+        // sound goes as far as the pictures. A picture the decoder has not timed yet comes after
+        // the limit once the decoder has timed one at or past it (it gives them in the order
+        // shown), unless it may be one the decoder skipped; until then (the decoder cannot go on,
+        // see ClipMain) its decode time is the best guess there is.
+        const std::int64_t limit = ClipLastLimitLocked(first, &end);
+        const bool decoded_past = c.decoded_high != AV_NOPTS_VALUE && c.decoded_high >= limit;
         while (end < c.record.size()) {
             const ClipPacket& p = c.record[end];
-            const std::int64_t t = p.pts != AV_NOPTS_VALUE ? p.pts : p.video ? p.dts : AV_NOPTS_VALUE;
+            std::int64_t t = p.pts;
+            if (t == AV_NOPTS_VALUE && p.video) {
+                if (decoded_past && !p.may_skip)
+                    break;
+                t = p.dts;
+            }
             if (t == AV_NOPTS_VALUE || t > limit)
                 break;
             ++end;
@@ -655,6 +664,45 @@ std::vector<ClipPacket> Port::ClipTakeLocked(bool last)
     if (end > first)
         c.take = c.record[end - 1].seq + 1;
     return out;
+}
+
+std::int64_t Port::ClipLastLimitLocked(std::size_t first, std::size_t* end) const
+{
+    const ClipState& c = clip_;
+    const std::int64_t frame = frame_ticks_;
+    *end = first;
+    for (std::size_t i = first; i < c.record.size(); ++i)
+        if (c.record[i].video && Due(c.record[i], c.high, frame))
+            *end = i + 1;
+    std::int64_t limit = c.high;
+    for (std::size_t i = first; i < *end; ++i)
+        if (c.record[i].video && c.record[i].pts != AV_NOPTS_VALUE)
+            limit = std::max(limit, c.record[i].pts);
+    return limit;
+}
+
+bool Port::ClipEndKnownLocked() const
+{
+    const ClipState& c = clip_;
+    if (!c.started || c.record.empty() || DecoderStalledLocked())
+        return true;
+    const std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(0, c.take - c.record.front().seq));
+    std::size_t end = first;
+    const std::int64_t limit = ClipLastLimitLocked(first, &end);
+    for (std::size_t i = first; i < end; ++i)
+        if (c.record[i].video && c.record[i].pts == AV_NOPTS_VALUE && !c.record[i].may_skip)
+            return false;  // a picture the clip takes, not timed yet
+    return c.decoded_high != AV_NOPTS_VALUE && c.decoded_high >= limit;
+}
+
+// The decoder gives no picture until something else moves: its queue is full (the presenter
+// shows one first), it waits for data or has given out all it was fed, the clip holds it back,
+// or the stream closes.
+bool Port::DecoderStalledLocked() const
+{
+    return !open_ || pipeline_stop_ || !QueueHasRoomLocked() ||
+           (decoder_waiting_ && ring_size_ == 0 && !(input_ended_ && holding_)) ||
+           (clip_.started && clip_.pending_bytes > kClipPendingMaxBytes);
 }
 
 std::int64_t Port::ClipTimeMsLocked(std::int64_t pts) const
@@ -689,6 +737,7 @@ void Port::ClipStreamEndsLocked()
     c.audio_par.reset();
     c.last_video_dts = AV_NOPTS_VALUE;
     c.shown = -1;
+    c.decoded_high = AV_NOPTS_VALUE;
 }
 
 // ---- Start, stop and the clip thread -----------------------------------------------------------
@@ -757,6 +806,12 @@ void Port::ClipMain()
     std::unique_lock lock(m_);
     while (true) {
         clip_cv_.wait(lock, [&] { return clip_.stop || !clip_.work.empty() || ClipDueLocked(); });
+        // A stop ends the clip with the picture shown now and the pictures that complete it, which
+        // the times the decoder gives them tell apart: the decoder is waited for while it can go
+        // on. Each picture it times wakes this wait; that it came to a stop (waiting for room in
+        // its queue, for data or for the clip, in several places) the poll sees.
+        while (clip_.stop && !ClipEndKnownLocked())
+            clip_cv_.wait_for(lock, std::chrono::milliseconds(1));
         std::deque<ClipWork> todo;
         todo.swap(clip_.work);
         const bool stopping = clip_.stop;

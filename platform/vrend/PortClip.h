@@ -47,6 +47,7 @@ struct ClipPacket {
     bool timed = false;  // the packet carries its own time
     bool video = false;
     bool key = false;
+    bool may_skip = false;  // given to the decoder while it skipped pictures: it may give none for it
     // A keyframe without parameter sets of its own: the stream's last ones before it.
     std::shared_ptr<const std::vector<std::uint8_t>> params;
     std::int64_t time_ms = -1;  // a keyframe handed over: its time (ms since 1970), -1 unknown
@@ -82,6 +83,9 @@ struct ClipState {
     AVRational audio_tb{1, 90000};
     std::int64_t last_video_dts = AV_NOPTS_VALUE;
     std::int64_t shown = -1;  // the last picture shown of the current stream
+    // The latest time the decoder has given a picture of the current stream. It gives them in the
+    // order shown: every picture before it that it did not skip has its time.
+    std::int64_t decoded_high = AV_NOPTS_VALUE;
 
     // ---- The clip.
     bool active = false;

@@ -275,15 +275,16 @@ void Port::DecodeMain(std::uint64_t generation)
             adec = open_decoder(st);
             aindex = adec ? pkt->stream_index : -2;
         }
+        const int skip = std::clamp(throw_b_.load(), 0, 2);
         // The record's number of the packet rides with it through the decoder to its picture.
-        const std::int64_t clip_seq = RecordForClip(st, pkt, pkt->stream_index == vindex);
+        const std::int64_t clip_seq = RecordForClip(st, pkt, pkt->stream_index == vindex, skip > 0);
         if (pkt->stream_index == vindex) {
             std::int64_t pts = pkt->pts != AV_NOPTS_VALUE
                                    ? Unwrap(av_rescale_q(pkt->pts, st->time_base, AVRational{1, kPtsHz}))
                                    : AV_NOPTS_VALUE;
             AddHistory(pkt, pts);
             static constexpr AVDiscard kDiscard[3] = {AVDISCARD_DEFAULT, AVDISCARD_BIDIR, AVDISCARD_NONREF};
-            vdec->skip_frame = kDiscard[std::clamp(throw_b_.load(), 0, 2)];
+            vdec->skip_frame = kDiscard[skip];
             pkt->pos = clip_seq;
             // The next picture is decoded once the queue has room for it: decoded sooner, it would
             // only wait for that room, holding one more of the decoder's buffers (3 MB at 1080p).

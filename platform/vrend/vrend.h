@@ -162,8 +162,9 @@ using VRendClipFn = void (*)(int port, int type, const std::uint8_t* data, std::
 // with its header block) until VRend_StopClip or the port is freed.
 bool VRend_StartClip(int port, VRendClipFn callback, void* user);
 // Ends the clip with the picture shown now (after a step back: with the latest picture it
-// showed) and returns once the last block has been handed to the callback. false when no clip
-// ran. Do not call it from the callback.
+// showed) and returns once the last block has been handed to the callback; a decoder still at work
+// on the pictures that complete the clip (with B-frames) is waited for. false when no clip ran. Do
+// not call it from the callback.
 bool VRend_StopClip(int port);
 
 std::uint32_t VRend_GetLastError(int port);

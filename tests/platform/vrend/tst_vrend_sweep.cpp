@@ -22,6 +22,11 @@
 namespace {
 
 constexpr std::uint32_t kRing = 2097152;
+// The decoded pictures a port keeps ahead of the one shown: as many as the player asks for, or the
+// fewest a port keeps (two, as large pictures leave it), so that the decoder is as little ahead of
+// the presenter as a loaded machine may leave it, always at the same picture.
+constexpr std::uint32_t kPlayerQueue = 15;
+constexpr std::uint32_t kShortQueue = 2;
 constexpr int kSettle = 20000;
 constexpr std::int64_t kUnread = -1;
 
@@ -146,11 +151,11 @@ public:
     bool ok() const { return ok_; }
 
     // Opens the port on a file as the player does and feeds all of it.
-    bool Open(const Feed& f)
+    bool Open(const Feed& f, std::uint32_t queue = kPlayerQueue)
     {
         const auto* data = reinterpret_cast<const std::uint8_t*>(f.bytes.constData());
         if (!VRend_SetStreamOpenMode(port_, 1) || !VRend_SetDisplayCallBack(port_, &OnDisplay) ||
-            !VRend_OpenStream(port_, data, SF_HEADER_SIZE, kRing) || !VRend_SetDisplayBuf(port_, 15))
+            !VRend_OpenStream(port_, data, SF_HEADER_SIZE, kRing) || !VRend_SetDisplayBuf(port_, queue))
             return false;
         if (!f.ours && !VRend_SetTimeOrigin(port_, f.start, f.origin_pts))
             return false;
@@ -209,7 +214,8 @@ private slots:
     // A clip begun at each second of each file (stopped at the next second, the last one of a file
     // after a second of the next file): every stream in it holds its pictures once each, in order,
     // each at the time its mark says, from the keyframe before the picture shown at the start to
-    // the one shown at the stop.
+    // the one shown at the stop. The decoder runs only two pictures ahead of the one shown: what a
+    // clip ends with must not depend on how far it got.
     void clipsHoldEveryPictureAtItsTime_data() { sweep::AddRows({sweep::Source::Folder}); }
     void clipsHoldEveryPictureAtItsTime()
     {
@@ -261,7 +267,7 @@ private slots:
         for (std::size_t i = 0; i < feeds.size(); ++i) {
             if (i > 0)
                 p.Reopen();
-            QVERIFY(p.Open(feeds[i]));
+            QVERIFY(p.Open(feeds[i], kShortQueue));
             QVERIFY(VRend_Play(p.id(), 0));
             QVERIFY(p.Settle());
             // The clip of the file before runs on for a second of this one.
