@@ -756,7 +756,9 @@ private slots:
 
     // A start on a recording that gives nothing is taken at once and fails on the downloader's
     // thread with code 7 and its reason, once, leaving nothing on disk, while another
-    // downloader's job goes on to its end. A start held before its first data has returned.
+    // downloader's job goes on to its end. A start held before its first data has returned. Each
+    // start is held there until the test has seen it busy: a broken recording's start fails as
+    // soon as it goes on, which a loaded machine may let happen before the test looks.
     void brokenFirstRecording_data()
     {
         QTest::addColumn<QString>("kind");
@@ -783,13 +785,11 @@ private slots:
         std::condition_variable cond;
         bool returned = false;
         bool heldPastReturn = false;
-        if (kind == "blocked") {
-            d.SetFirstDataWaitHook([&] {
-                std::unique_lock<std::mutex> guard(lock);
-                cond.wait_for(guard, std::chrono::seconds(10), [&] { return returned; });
-                heldPastReturn = true;
-            });
-        }
+        d.SetFirstDataWaitHook([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            cond.wait_for(guard, std::chrono::seconds(10), [&] { return returned; });
+            heldPastReturn = true;
+        });
         QVERIFY(StartJob(other, "file", m_files));
         QVERIFY(StartJob(d, "file", SingleFileList{files[0], files[1]}));
         QVERIFY(d.IsBusy());
@@ -801,9 +801,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), kJobTimeout_ms);
         QTRY_VERIFY_WITH_TIMEOUT(otherRec.Ended(), kJobTimeout_ms);
         QVERIFY2(otherRec.Events().back().code == int(DownloadEvent::Complete), other.GetLastError().c_str());
-        if (kind == "blocked") {
+        {
             std::lock_guard<std::mutex> guard(lock);
             QVERIFY(heldPastReturn);
+        }
+        if (kind == "blocked") {
             QCOMPARE(rec.Sequence(), QString("4,-1,2 0,-1,2 5,0,2 4,0,2 5,1,2 2,1,0"));
             return;
         }
