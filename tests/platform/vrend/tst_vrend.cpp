@@ -234,8 +234,14 @@ private slots:
         QVERIFY(p.Settle());
         const int from = p.LastCode();
         QCOMPARE(from, held + 1);  // the next picture at once
-        Advance(p, kFrameNs);
-        QCOMPARE(p.LastCode(), from + 8);
+        // At 8x a picture lasts 5 ms: the clock moves one picture at a time. A settled port holds
+        // its next picture, not the eight after it, and a port at a fast level that runs dry starts
+        // its clock again at the late picture: 40 ms at once would make eight pictures due, which a
+        // decoder short of processor time may not have queued yet.
+        for (int i = 1; i <= 8; ++i) {
+            Advance(p, kFrameNs / 8);
+            QCOMPARE(p.LastCode(), from + i);
+        }
     }
 
     // Level limits: 3 up and 3 down, no further.
