@@ -692,9 +692,10 @@ void LatencyBench::PlayCases()
 std::map<int, Shown> LatencyBench::ShownNow() const
 {
     std::map<int, Shown> shown;
+    // Read as the GUI thread reads a port's time, never waiting for its threads.
     for (const auto& [window, player] : Page()->Players()) {
-        vrend::PortStats st;
-        if (player && vrend_test_GetStats(player->GetPlayPort(), &st))
+        vrend::PortShown st;
+        if (player && vrend_test_GetShown(player->GetPlayPort(), &st))
             shown[window] = Shown{st.last_shown_time_ms, st.frames_shown};
         else
             shown[window] = Shown{};

@@ -160,6 +160,8 @@ bool Port::Open(const std::uint8_t* header, std::uint32_t size, std::uint32_t ri
         first_pts_ = -1;
         start_pts_ = AV_NOPTS_VALUE;
         stats_ = PortStats{.totals = stats_.totals};
+        frames_shown_ = 0;
+        last_shown_time_ms_ = -1;
     }
     throw_b_ = 0;
     StartPipeline();
@@ -513,14 +515,12 @@ bool Port::PictureSize(int* w, int* h)
 
 std::uint32_t Port::Packed()
 {
-    std::lock_guard lock(m_);
-    return open_ ? packed_ : SF_NO_TIME;
+    return packed_.load();  // SF_NO_TIME while closed
 }
 
 std::int64_t Port::ShownTimeMs()
 {
-    std::lock_guard lock(m_);
-    return open_ ? shown_time_ms_ : -1;
+    return shown_time_ms_.load();  // -1 while closed
 }
 
 std::uint32_t Port::PlayedSeconds()
@@ -589,6 +589,11 @@ PortStats Port::Stats()
     return stats_;
 }
 
+PortShown Port::ShownNow() const
+{
+    return PortShown{frames_shown_.load(), last_shown_time_ms_.load()};
+}
+
 PortMemory Port::Memory()
 {
     std::lock_guard lock(m_);
@@ -605,6 +610,12 @@ PortMemory Port::Memory()
     for (const AudioChunk& c : audio_)
         m.audio_bytes += c.pcm.capacity() * sizeof(std::int16_t);
     return m;
+}
+
+void Port::HoldLock(const std::function<void()>& while_held)
+{
+    std::lock_guard lock(m_);
+    while_held();
 }
 
 void Port::ClearTotals()
