@@ -11,6 +11,8 @@ extern "C" {
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +104,16 @@ private:
     bool quit_ = false;
     std::thread thread_;
 };
+
+// A port's threads, and the decoding threads they start (a step back's burst), run at a lower
+// priority than the GUI thread: 16 windows decode more than the processors have room for, and a
+// step back of 16 windows starts 64 threads more; at the same priority the GUI thread, woken for
+// an event, waited its turn behind them for tens of milliseconds. The GUI thread needs little of
+// a processor, and the ports share the rest among themselves as before.
+void YieldToGuiThread()
+{
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPortThreadNice);
+}
 
 }  // namespace
 
@@ -259,13 +271,16 @@ void Port::StartPipeline()
         decoder_waiting_ = false;
         prefix_pending_ = !our_header_;
     }
-    // Named for profilers and the process's task list.
+    // Named for profilers and the process's task list, and below the GUI thread (see
+    // YieldToGuiThread).
     decode_thread_ = std::thread([this, gen] {
         pthread_setname_np(pthread_self(), "vrend-decode");
+        YieldToGuiThread();
         DecodeMain(gen);
     });
     present_thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "vrend-present");
+        YieldToGuiThread();
         PresentMain();
     });
 }

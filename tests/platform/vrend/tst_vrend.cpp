@@ -1,5 +1,7 @@
 // The player layer on streams made at test time, in virtual time.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -16,6 +18,8 @@
 extern "C" {
 #include <libavutil/log.h>
 }
+
+#include <sys/resource.h>
 
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/VideoSurface.h"
@@ -338,6 +342,26 @@ private slots:
         QCOMPARE(read.shown_ms, std::int64_t(1704164645'000 + 5 * 1000 / kFps));
         QCOMPARE(read.shown.frames_shown, std::uint64_t(6));
         QCOMPARE(read.shown.last_shown_time_ms, read.shown_ms);
+    }
+
+    // A port's threads run below the program's own (the GUI thread's) priority.
+    void portThreadsYieldToTheGuiThread()
+    {
+        Player p(plain_);
+        QVERIFY(p.ok());
+        // The nice value of the thread of that name (-100: none such).
+        const auto niceOf = [](const QString& name) {
+            QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+                if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
+                    return getpriority(PRIO_PROCESS, id_t(tid.toInt()));
+            }
+            return -100;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(niceOf(QStringLiteral("vrend-decode")), 5, kSettle);
+        QTRY_COMPARE_WITH_TIMEOUT(niceOf(QStringLiteral("vrend-present")), 5, kSettle);
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), 0);  // this, the test's GUI thread
     }
 
     // Single steps move exactly one frame, also backwards across a keyframe.
