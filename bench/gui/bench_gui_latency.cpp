@@ -71,6 +71,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/HeapRules.h"
 #include "app/LoopLag.h"
 #include "app/SettingsManager.h"
 #include "app/WorkerReaper.h"
@@ -1157,6 +1158,7 @@ void LatencyBench::Run()
 
 int main(int argc, char** argv)
 {
+    SetProcessHeapRules();  // as the program's start does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
