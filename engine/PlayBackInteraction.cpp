@@ -199,7 +199,8 @@ bool CPlayBackInteraction::StartPlayback(std::uint32_t window, time_t time)
         RTK_Guard guard(&m_listLock);
         if (m_files.empty()) {
             Player()->SetErrorCode(kPlayErrorNoFile);
-            qCWarning(lcEngine) << "--qarn-- CPlayBackInteraction-StartPlayback nofile";
+            // A search that found nothing is no failure: the window says "No video found!".
+            qCDebug(lcEngine) << "--qarn-- CPlayBackInteraction-StartPlayback nofile";
             return false;
         }
         for (const SingleFilePtr& file : m_files) {

@@ -339,7 +339,8 @@ bool CEntryTestScript::StepCalendar(const QString& monthText)
 }
 
 // Ticks the first N channels, sets the time window to the day and presses "Search"; the search
-// runs under its wait box inside the click. Done when every searched window has bars.
+// runs under its wait box inside the click. Done when every searched window has bars, or when
+// the search has ended without finding any recording (a day without recordings).
 bool CEntryTestScript::StepSearch(const QString& argument)
 {
     CPlayBackWidget* page = m_window->PlayBackPage();
@@ -366,10 +367,18 @@ bool CEntryTestScript::StepSearch(const QString& argument)
         form.m_pSearchBtn->click();
     }
     QStringList found;
+    qsizetype total = 0;
+    bool barsEverywhere = true;
     for (int window = 0; window < count; ++window) {
-        if (page->FoundSegments(window).isEmpty())
-            return false;
+        barsEverywhere = barsEverywhere && !page->FoundSegments(window).isEmpty();
+        total += qsizetype(page->FoundFiles(window).size());
         found << QString::number(page->FoundFiles(window).size());
+    }
+    if (!barsEverywhere) {
+        if (total > 0 || page->SearchThread())
+            return false;
+        Say(QStringLiteral("found no recordings"));
+        return true;
     }
     const QString last = found.takeLast();
     Say(QStringLiteral("found %1 recordings")
@@ -378,14 +387,28 @@ bool CEntryTestScript::StepSearch(const QString& argument)
 }
 
 // A click on the time line one second into the first recording of window 1; done when its
-// engine plays, or when it has stopped and said why.
+// engine plays, or when it has stopped and said why. When the search found nothing for window 1
+// (nothing on its row to click), the play button is pressed instead; done when the station has
+// said why it cannot play.
 bool CEntryTestScript::StepPlay()
 {
     CPlayBackWidget* page = m_window->PlayBackPage();
     const Varpen::SingleFileList found = page ? page->FoundFiles(0) : Varpen::SingleFileList();
     if (found.empty()) {
-        Fail(QStringLiteral("nothing found to play"));
-        return false;
+        if (!page || !page->PlayerAt(0)) {
+            Fail(QStringLiteral("nothing found to play"));
+            return false;
+        }
+        if (m_phase == 0) {
+            m_phase = 1;
+            m_saidMark = Said().count;
+            page->Form().m_pBtnPlay->click();
+        }
+        const QString said = Said().FirstSince(m_saidMark);
+        if (said.isEmpty())
+            return false;
+        Say(QStringLiteral("play refused: %1").arg(said));
+        return true;
     }
     if (m_phase == 0) {
         m_phase = 1;

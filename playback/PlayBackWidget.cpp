@@ -661,10 +661,15 @@ void CPlayBackWidget::OnBtnPlay()
 
 void CPlayBackWidget::OnBtnStop()
 {
+    // Each window's stop makes that window current: the window current before them is made
+    // current again (a search that follows binds from it).
+    const int current = d->GetCurrentIndex();
     for (const auto& [window, player] : d->Players())
         if (window >= 0 && window < int(d->windows.size()))
             d->windows[size_t(window)]->OnStop();
-    if (CPlaybackWnd* wnd = d->CurrentWindowPtr())
+    if (current >= 0 && current < int(d->windows.size()))
+        d->windows[size_t(current)]->OnSelectedThis();
+    else if (CPlaybackWnd* wnd = d->CurrentWindowPtr())
         wnd->OnSelectedThis();
     UpdateWidget(PlayBar::kStopped);
     m_stepping = false;

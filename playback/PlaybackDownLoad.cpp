@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtDebug>
@@ -26,6 +29,8 @@
 #include "widgets/ColumnWidths.h"
 #include "widgets/DateTimeEdit.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kTabSheet =
@@ -41,6 +46,8 @@ constexpr int kSettingDownloadSavePath = 5;
 constexpr int kEditWidth_px = 175;
 // The index column holds the header's check box beside "Index".
 constexpr int kIndexColumnWidth_px = 75;
+constexpr int kTimeColumnWidth_px = 160;
+constexpr int kStatusColumnWidth_px = 160;
 
 }  // namespace
 
@@ -222,8 +229,8 @@ void CPlaybackDownLoad::Init()
     m_pFileModel->setHorizontalHeaderLabels({tr("Index"), tr("Start Time"), tr("End Time"), tr("Size"), tr("Status")});
     m_pFileModel->setHeaderData(0, Qt::Horizontal, Qt::Unchecked, Qt::CheckStateRole);
     m_ui.m_pFileView->setModel(m_pFileModel);
-    // The times and the status take what their texts need in our face: 160 pixels each, chosen
-    // for another face, made the table wider than its view and cut the status ("Download Comple").
+    // The times and the status are 160 pixels wide, widened where their texts need more in our
+    // face ("Download Completed" was cut); never narrower.
     CTableView* view = m_ui.m_pFileView;
     const QStringList times{QStringLiteral("0000-00-00 00:00:00")};
     const QStringList statuses{QCoreApplication::translate("CDataDistributionThread", "Wait"),
@@ -232,13 +239,21 @@ void CPlaybackDownLoad::Init()
                                tr("Download Completed"),
                                tr("Manual Stop"),
                                tr("Download Exception")};
-    view->setColumnWidth(CDataDistributionThread::kIndexColumn, kIndexColumnWidth_px);
-    view->setColumnWidth(CDataDistributionThread::kStartColumn,
-                         ColumnWidths::Needed(*view, CDataDistributionThread::kStartColumn, times));
-    view->setColumnWidth(CDataDistributionThread::kEndColumn,
-                         ColumnWidths::Needed(*view, CDataDistributionThread::kEndColumn, times));
-    view->setColumnWidth(CDataDistributionThread::kStatusColumn,
-                         ColumnWidths::Needed(*view, CDataDistributionThread::kStatusColumn, statuses));
+    const auto widened = [view](int column, int given_px, const QStringList& texts) {
+        view->setColumnWidth(column, std::max(given_px, ColumnWidths::Needed(*view, column, texts)));
+    };
+    widened(CDataDistributionThread::kIndexColumn, kIndexColumnWidth_px, {});
+    widened(CDataDistributionThread::kStartColumn, kTimeColumnWidth_px, times);
+    widened(CDataDistributionThread::kEndColumn, kTimeColumnWidth_px, times);
+    widened(CDataDistributionThread::kStatusColumn, kStatusColumnWidth_px, statuses);
+    // The whole table lies in its view, beside the scroll bar that many rows bring, and the view in
+    // the dialog: the dialog is widened for it where its own width would cut the status.
+    ensurePolished();
+    view->setMinimumWidth(view->header()->length() + 2 * view->frameWidth() +
+                          view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
+    const QMargins around = layout()->contentsMargins();
+    setMinimumWidth(GetContentFrame()->layout()->minimumSize().width() + around.left() + around.right());
+    resize(std::max(width(), minimumWidth()), height());
 
     connect(m_pFileModel, &QStandardItemModel::itemChanged, this, &CPlaybackDownLoad::OnSelectFileSizeChanged);
     for (int k = 0; k < kPeriodCount; ++k) {

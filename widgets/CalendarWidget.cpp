@@ -9,6 +9,7 @@
 #include "widgets/Logging.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,6 +143,7 @@ void CCalendarWidget::CreateNavigationBar()
     m_monthLabel = new QLabel(m_navBarBackground);
     m_monthLabel->setStyleSheet(QStringLiteral("background:transparent;"));
     m_monthLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_monthLabel->setAlignment(Qt::AlignCenter);
     m_monthLabel->setFont(bold);
     m_yearLabel = new QLabel(m_navBarBackground);
     m_yearLabel->setFixedWidth(30);
@@ -168,6 +172,16 @@ void CCalendarWidget::CreateNavigationBar()
 
 void CCalendarWidget::UpdateNavigationBar()
 {
+    // The month's name takes the room of the language's longest one, so that the arrows beside it
+    // stand in the same place on every page (they moved with the name's length, and a click on
+    // the spot where an arrow stood hit the name a few pages on).
+    const QFontMetrics metrics(m_monthLabel->font());
+    int widest_px = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest_px =
+            std::max(widest_px, metrics.horizontalAdvance(locale().standaloneMonthName(month, QLocale::LongFormat)));
+    const QMargins margins = m_monthLabel->contentsMargins();
+    m_monthLabel->setFixedWidth(widest_px + margins.left() + margins.right() + 2 * m_monthLabel->margin());
     m_monthLabel->setText(locale().standaloneMonthName(m_model->m_shownMonth, QLocale::LongFormat));
     m_yearLabel->setText(QString::number(m_model->m_shownYear));
 }

@@ -1,7 +1,8 @@
 // The download dialog's file table as the station paints it (its own font, style and style
 // sheet), in English and Chinese, after a download by file on real recordings: every column lies
-// within the table's view, and each header and cell shows its text whole ("Download Completed"
-// was cut to "Download Comple").
+// within the table's view, each is at least as wide as the table's design gives it (60 pixels
+// for the index, 160 for the times and the status: they were narrowed to their texts), and each
+// header and cell shows its text whole ("Download Completed" was cut to "Download Comple").
 #include "app/gui/OstraApplication.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/WorkerReaper.h"
@@ -90,8 +91,15 @@ private slots:
         CTableView* view = dialog.Form().m_pFileView;
         QHeaderView* header = view->header();
         const int shown = view->viewport()->width();
+        // The view lies whole in the dialog.
+        const QRect inDialog(view->mapTo(&dialog, QPoint(0, 0)), view->size());
+        QVERIFY2(dialog.rect().contains(inDialog),
+                 qPrintable(QStringLiteral("the table ends at %1 of %2").arg(inDialog.right()).arg(dialog.width())));
+        const QList<int> given_px{60, 160, 160, 0, 160};  // the size column keeps its default
         for (int column = 0; column < model->columnCount(); ++column) {
             const QString name = model->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) >= given_px[column],
+                     qPrintable(QStringLiteral("%1 is %2 wide").arg(name).arg(header->sectionSize(column))));
             const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
             QVERIFY2(right <= shown, qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(name).arg(right).arg(shown)));
             QVERIFY2(header->sectionSizeHint(column) <= header->sectionSize(column) || column == 0,

@@ -279,8 +279,18 @@ private slots:
         QVERIFY(prompts.Texts(CPrompt::Warn).isEmpty());
     }
 
+    // A ticked file and two ticked periods: the file goes first, then each period, unticked as it
+    // is done. With a ticked period that holds no recording among them, that is said before
+    // anything starts, and nothing starts: not the file either, and every tick stays.
+    void filesThenPeriodsChained_data()
+    {
+        QTest::addColumn<bool>("emptyPeriod");
+        QTest::newRow("files, then periods") << false;
+        QTest::newRow("an empty period among them") << true;
+    }
     void filesThenPeriodsChained()
     {
+        QFETCH(bool, emptyPeriod);
         Prompts prompts;
         auto d = MakeDialog();
         QList<int> modes;
@@ -291,8 +301,28 @@ private slots:
         });
         Tick(*d, 1);
         SetPeriod(*d, 0, m_s0 + 12, m_s0 + 14);
+        if (emptyPeriod)
+            SetPeriod(*d, 1, m_s0 + 100, m_s0 + 200);  // no recording
         SetPeriod(*d, 2, m_s0 + 1, m_s0 + 3);
+        const QString waiting = Status(*d, 1);
         Click(d->Form().m_pDownloadBtn);
+        if (emptyPeriod) {
+            QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{"The segment 2 No video found!"});
+            QVERIFY(!d->IsJobRunning());
+            QVERIFY(!d->Downloader().IsRunning());
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(modes.isEmpty());
+            QCOMPARE(Status(*d, 1), waiting);
+            QCOMPARE(d->FileModel()->item(1, 0)->checkState(), Qt::Checked);
+            for (int k = 0; k < 3; ++k) {
+                QVERIFY(d->PeriodBox(k)->isChecked());
+                QCOMPARE(d->PeriodBar(k)->value(), 0);
+            }
+            QVERIFY(AllFiles(m_out).isEmpty());
+            QVERIFY(d->Form().m_pDownloadBtn->isEnabled());
+            QVERIFY(prompts.Texts(CPrompt::Warn).isEmpty());
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!d->IsJobRunning() && !d->PeriodBox(2)->isChecked(), kJob_ms);
         QTRY_VERIFY_WITH_TIMEOUT(!d->IsJobRunning(), kJob_ms);
         QCOMPARE(modes, (QList<int>{0, 1, 1}));

@@ -40,6 +40,16 @@ inline bool MakeFolder(const QString& dir)
                           QStringLiteral("--start-date"), FirstDay().toString(Qt::ISODate)});
 }
 
+// A local folder of 16 channels of "NVR_1", one short recording each on the first day.
+inline bool MakeSixteenChannelFolder(const QString& dir)
+{
+    return RunSampleTool({QStringLiteral("folder"), dir, QStringLiteral("--channels"), QStringLiteral("16"),
+                          QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--segments-per-day"),
+                          QStringLiteral("1"), QStringLiteral("--segment-length"), QStringLiteral("2"),
+                          QStringLiteral("--size"), QStringLiteral("160x120"), QStringLiteral("--jobs"),
+                          QStringLiteral("4"), QStringLiteral("--start-date"), FirstDay().toString(Qt::ISODate)});
+}
+
 // A recorder-disk image (layout plain, nvr or dvr), channels 0 and 1, or a broken one.
 inline bool MakeDisk(const QString& image, const QString& layout, const QString& broken = QString())
 {

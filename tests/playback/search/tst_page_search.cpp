@@ -3,12 +3,13 @@
 // disk type, a disk that cannot be read, a scan replaced by a new choice, ticks that stay with
 // their disk through quick disk choices, the recording days marked, the checks' notices, a search
 // of two channels with bars on both rows, a multi-day search moved through by the calendar, a
-// cancelled search, a search started by a drop, channels left without a window named once, a
-// window's download dialog across two searches, the calendar paged by mouse after days were
-// picked, and a page destroyed while it scans. Every prompt is answered through the kit's prompt
-// seam.
+// cancelled search, the same channels ticked and searched twice, a search started by a drop,
+// channels left without a window named once, a window's download dialog across two searches, the
+// calendar paged by mouse after days were picked, and a page destroyed while it scans. Every
+// prompt is answered through the kit's prompt seam.
 #include "engine/PlayBackInteraction.h"
 #include "engine/SearchDiskThread.h"
+#include "playback/ChannelTree.h"
 #include "playback/DataDistributionThread.h"
 #include "playback/PlayBackWidget.h"
 #include "playback/PlayBackWidgetPrivate.h"
@@ -36,7 +37,9 @@
 #include <QLabel>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -47,7 +50,7 @@
 
 namespace {
 
-enum Disk : unsigned { kNvr = 1000, kPlain = 1001, kFolder = 1002, kGone = 1003 };
+enum Disk : unsigned { kNvr = 1000, kPlain = 1001, kFolder = 1002, kGone = 1003, kSixteen = 1004 };
 
 // Waits for the "Search..." dialog's own loop (the search ends it); answers `chase` otherwise.
 struct Prompts {
@@ -85,6 +88,21 @@ struct RunningPrompts {
     ~RunningPrompts() { CPromptHook::SetAnswerer({}); }
 };
 
+// Where a click ticks or unticks `index` in `view`: the middle of its check box, as the item's
+// delegate lays the box out.
+class CheckBoxSpot : public QStyledItemDelegate {
+public:
+    QPoint In(QAbstractItemView* view, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.rect = view->visualRect(index);
+        option.widget = view;
+        initStyleOption(&option, index);
+        return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+    }
+};
+
 // Free space for downloads; while the gate is closed a downloader's pass waits in it (the GUI
 // thread's own looks go through).
 std::atomic<bool> g_gateClosed{false};
@@ -119,6 +137,7 @@ class TestPageSearch : public QObject {
 
     QTemporaryDir m_dir;
     QString m_folder;
+    QString m_sixteen;
     std::unique_ptr<CPlayBackWidget> m_page;
 
     CPlayBackWidget& Page() { return *m_page; }
@@ -129,8 +148,9 @@ class TestPageSearch : public QObject {
     bool Choose(unsigned disk)
     {
         CDiskTreeBox* box = Ui().m_pComboBoxDisk;
-        const bool chosen =
-            disk == kFolder ? box->SelectEntry(disk, m_folder + QLatin1Char('/')) : box->SelectEntry(disk);
+        const bool chosen = disk == kFolder    ? box->SelectEntry(disk, m_folder + QLatin1Char('/'))
+                            : disk == kSixteen ? box->SelectEntry(disk, m_sixteen + QLatin1Char('/'))
+                                               : box->SelectEntry(disk);
         if (!chosen)
             return false;
         return QTest::qWaitFor([this] { return !Page().DiskSearcher()->isRunning(); }, 30000);
@@ -207,11 +227,13 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_folder = m_dir.filePath("folder");
         QVERIFY2(searchtest::MakeFolder(m_folder), "varpen-sample folder failed");
+        m_sixteen = m_dir.filePath("sixteen");
+        QVERIFY2(searchtest::MakeSixteenChannelFolder(m_sixteen), "varpen-sample folder of 16 channels failed");
         QVERIFY(searchtest::MakeDisk(m_dir.filePath("nvr.img"), "nvr"));
         QVERIFY(searchtest::MakeDisk(m_dir.filePath("plain.img"), "plain"));
         QVERIFY(QFile::copy(m_dir.filePath("plain.img"), m_dir.filePath("gone.img")));
         qputenv("VARPEN_EXTRA_DISKS", QStringList{m_dir.filePath("nvr.img"), m_dir.filePath("plain.img"), m_folder,
-                                                  m_dir.filePath("gone.img")}
+                                                  m_dir.filePath("gone.img"), m_sixteen}
                                           .join(':')
                                           .toUtf8());
     }
@@ -439,6 +461,64 @@ private slots:
         QCOMPARE(Bars(0), 2);
         Ui().m_pCalendarWidget->clicked(QDate(2024, 1, 5));  // before the searched days
         QCOMPARE(timeLine->Date(), QDate(2024, 1, 30));
+    }
+
+    // The operator ticks channels by their boxes in the tree (all 16 by the group's box) and
+    // presses "Search", then ticks the same ones and presses it again: each search binds the
+    // channels from window 1 on, one window each, in the tree's order, and leaves no window
+    // with a channel of an earlier search (the stop before a search stopped every window, each
+    // making itself current, and the search bound from the last of them: windows 4 to 7 held
+    // channels 1 to 4 the second time, 16 channels found only window 16).
+    void searchAgainFillsTheSameWindows_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("4 channels") << 4;
+        QTest::newRow("16 channels") << 16;
+    }
+    void searchAgainFillsTheSameWindows()
+    {
+        QFETCH(int, count);
+        QVERIFY(ShowSampleMonth());
+        QVERIFY(Choose(kSixteen));
+        QTRY_COMPARE(Page().ChannelModel()->rowCount(), 1);
+        QCOMPARE(Page().ChannelModel()->item(0)->rowCount(), 16);
+        SetWindow(QDate(2024, 1, 30), QDate(2024, 1, 30));
+        CGroupTreeView* tree = Ui().m_pPlayBackTreeView;
+        const auto tick = [&](const QModelIndex& index) {
+            tree->scrollTo(index);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, CheckBoxSpot().In(tree, index));
+        };
+        QStringList expected;
+        for (int w = 0; w < count; ++w)
+            expected << QStringLiteral("window %1: channel%1").arg(w + 1);
+        for (int search = 1; search <= 2; ++search) {
+            if (count == 16) {
+                tick(Page().ChannelModel()->index(0, 0));
+            } else {
+                for (int row = 0; row < count; ++row)
+                    tick(Channel(0, row));
+            }
+            QCOMPARE(ChannelTree::CheckedChannels(*Page().ChannelModel()).size(), count);
+            Prompts prompts;
+            prompts.Arm();
+            QTest::mouseClick(Ui().m_pSearchBtn, Qt::LeftButton);
+            QCOMPARE(prompts.Dialogs(), QStringList{"ChaseDialog"});
+            QVERIFY2(prompts.Notices().isEmpty(), qPrintable(prompts.Notices().join('\n')));
+            QStringList bound;
+            for (int w = 0; w < 16; ++w) {
+                if (CPlayBackInteraction* engine = Data().PlayerAt(w)) {
+                    const QString channel = QStringLiteral("channel%1").arg(engine->GetChannel().GetNumber());
+                    bound << QStringLiteral("window %1: %2").arg(w + 1).arg(channel);
+                    QVERIFY2(Data().windows[size_t(w)]->TitleLabel()->text().contains(
+                                 QRegularExpression(QStringLiteral("\\b%1$").arg(channel))),
+                             qPrintable(Data().windows[size_t(w)]->TitleLabel()->text()));
+                    QCOMPARE(Bars(w), 1);
+                }
+            }
+            QCOMPARE(bound, expected);
+            QCOMPARE(Data().GetCurrentIndex(), 0);
+            QCOMPARE(ChannelTree::CheckedChannels(*Page().ChannelModel()).size(), 0);
+        }
     }
 
     // A cancelled search keeps the ticks and leaves no thread; the windows stay bound.
@@ -802,11 +882,11 @@ private slots:
         Prompts prompts;
         prompts.Arm();
         Ui().m_pSearchBtn->click();
-        // The search binds from the current window (the stop before it selects each window in turn).
-        const int first = Data().GetCurrentIndex();
-        QCOMPARE(Data().PlayerAt(first)->GetChannel().GetNumber(), 1);
-        QCOMPARE(Bars(first), 2);
-        QCOMPARE(Bars(first + 1), 2);
+        // The search binds from the current window, window 1, which the stop before it keeps.
+        QCOMPARE(Data().GetCurrentIndex(), 0);
+        QCOMPARE(Data().PlayerAt(0)->GetChannel().GetNumber(), 1);
+        QCOMPARE(Bars(0), 2);
+        QCOMPARE(Bars(1), 2);
     }
 
     // A page destroyed while it scans waits for the scan.

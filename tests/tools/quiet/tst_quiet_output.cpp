@@ -145,9 +145,18 @@ private slots:
     void scanAndPlayPrintNothing_data()
     {
         QTest::addColumn<QString>("disk");
-        QTest::newRow("local folder") << QStringLiteral("folder");
-        QTest::newRow("recorder disk") << QStringLiteral("disk.img");
-        QTest::newRow("damaged pictures") << QStringLiteral("damaged");
+        QTest::addColumn<QString>("script");  // empty: search today, play, close
+        QTest::addColumn<QString>("said");    // a line the script prints, if any
+        QTest::newRow("local folder") << QStringLiteral("folder") << QString() << QString();
+        QTest::newRow("recorder disk") << QStringLiteral("disk.img") << QString() << QString();
+        QTest::newRow("damaged pictures") << QStringLiteral("damaged") << QString() << QString();
+        // Play pressed after a search of a day without recordings: the window says so, and that
+        // is all (the engine's trace of it is a debug line).
+        QTest::newRow("play after a search that found nothing")
+            << QStringLiteral("folder")
+            << QStringLiteral("ready,search:%1,play,close")
+                   .arg(QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd")))
+            << QStringLiteral("varpen: play refused: No video found!");
     }
 
     // The script's own lines ("varpen: ...") are all there is, but for what the offscreen
@@ -155,10 +164,13 @@ private slots:
     void scanAndPlayPrintNothing()
     {
         QFETCH(QString, disk);
-        const Output run = RunStation(Disk(disk), m_script);
+        QFETCH(QString, script);
+        QFETCH(QString, said);
+        const Output run = RunStation(Disk(disk), script.isEmpty() ? m_script : script);
         const QString both = run.out + run.err;
         QVERIFY2(run.exitCode == 0, qPrintable(both));
         QVERIFY2(run.err.contains(QStringLiteral("varpen: step play ok")), qPrintable(both));
+        QVERIFY2(said.isEmpty() || run.err.contains(said), qPrintable(both));
         QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
         const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : lines) {
@@ -179,14 +191,28 @@ private slots:
     }
 
     // The first scan of a disk that holds no recorder layout ends at once with an empty channel
-    // tree: that is what such a disk holds, no failure, so its trace is a debug line only.
+    // tree: that is what such a disk holds, no failure, so its trace is a debug line only. The
+    // trace reads as it always has, the disk, the first channel and the month's first and last
+    // days; the library's error follows on a line of its own.
     void aDiskOfNoRecorderIsNoWarning()
     {
         const QString disk = Disk(QStringLiteral("plain.img"));
-        const QString trace = QStringLiteral("--qarn-- SearchDiskThread FindFileFailed");
         const Output traced = RunStation(disk, {}, {}, QStringLiteral("varpen.engine.debug=true"));
         QVERIFY2(traced.exitCode == 0, qPrintable(traced.err));
+        const QDate today = QDate::currentDate();
+        const QString days = QStringLiteral("starttime = %1 %2 1, endtime = %1 %2 %3")
+                                 .arg(today.year())
+                                 .arg(today.month())
+                                 .arg(today.daysInMonth());
+        const QRegularExpression trace(
+            QStringLiteral("^varpen\\.engine: --qarn-- SearchDiskThread FindFileFailed disk = \\S+ channel = 0 %1$")
+                .arg(days),
+            QRegularExpression::MultilineOption);
         QVERIFY2(traced.err.contains(trace), qPrintable(traced.err));
+        const QRegularExpression error(
+            QStringLiteral("^varpen\\.engine: --qarn-- SearchDiskThread FindFileFailed error = -?\\d+$"),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(traced.err.contains(error), qPrintable(traced.err));
         const Output run = RunStation(disk, {});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("--qarn--")), qPrintable(run.err));

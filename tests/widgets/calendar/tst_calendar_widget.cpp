@@ -1,10 +1,12 @@
 // The calendar widget: paging and its buttons, marks, the dragged range, the language's names
 // and first day, and the operations that behave as QCalendarWidget, run side by side with it.
 #include "CalendarFixture.h"
+#include "tests/support/StationLook.h"
 
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -66,6 +68,8 @@ private slots:
     void leaveCalendarAfterShow();
     void languageNamesAndFirstDay_data();
     void languageNamesAndFirstDay();
+    void pagingArrowsKeepTheirPlace_data();
+    void pagingArrowsKeepTheirPlace();
     void updateCellAndTextFormats();
     void sideBySideWithTheToolkit();
 };
@@ -375,6 +379,63 @@ void TestCalendarWidget::languageNamesAndFirstDay()
     // Saturday and Sunday are red wherever they stand.
     const int sunday = calendar.Model()->ColumnForDayOfWeek(Qt::Sunday);
     QCOMPARE(calendar.Model()->index(2, sunday).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+}
+
+void TestCalendarWidget::pagingArrowsKeepTheirPlace_data()
+{
+    QTest::addColumn<int>("translator");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("English, on") << 0 << true;
+    QTest::newRow("English, back") << 0 << false;
+    QTest::newRow("Chinese, on") << 1 << true;
+    QTest::newRow("Chinese, back") << 1 << false;
+}
+
+// The operator pages 14 months by clicking the same spot, where a month arrow stood on the first
+// page, in the station's face: every click pages, and the four arrows stand where they stood,
+// whatever the month's name; the month's name shows whole between them.
+void TestCalendarWidget::pagingArrowsKeepTheirPlace()
+{
+    QFETCH(int, translator);
+    QFETCH(bool, next);
+    StationLook look;
+    const QFont previousFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 9));
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(previousFont); });
+    QVERIFY(ChooseLanguage(translator));
+    CCalendarWidget calendar;
+    QVERIFY(ChooseLanguage(0));
+    calendar.SetSelectedDate(QDate(2024, 1, 15));
+    calendar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+    auto* label = calendar.findChild<QLabel*>("qt_calendar_m_monthlabel");
+    const QList<QToolButton*> arrows{Button(calendar, "qt_calendar_prevmonth"),
+                                     Button(calendar, "qt_calendar_nextmonth"), YearButton(calendar, false),
+                                     YearButton(calendar, true)};
+    const auto places = [&] {
+        QList<QRect> rects;
+        for (QToolButton* arrow : arrows)
+            rects << QRect(arrow->mapTo(&calendar, QPoint(0, 0)), arrow->size());
+        return rects;
+    };
+    const QList<QRect> first = places();
+    const QPoint spot = first[next ? 1 : 0].center();
+    QDate shown(2024, 1, 1);
+    for (int page = 1; page <= 14; ++page) {
+        QWidget* under = calendar.childAt(spot);
+        QVERIFY(under);
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(&calendar, spot));
+        QCoreApplication::processEvents();  // the bar is laid out again, as the operator then sees it
+        shown = shown.addMonths(next ? 1 : -1);
+        const QString where = QStringLiteral("page %1, %2").arg(page).arg(label->text());
+        QCOMPARE(QDate(calendar.GetYearShown(), calendar.GetMonthShown(), 1), shown);
+        QVERIFY2(places() == first, qPrintable(where));
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(where));
+        for (QToolButton* arrow : arrows)
+            QVERIFY2(calendar.rect().contains(QRect(arrow->mapTo(&calendar, QPoint(0, 0)), arrow->size())),
+                     qPrintable(where));
+    }
 }
 
 void TestCalendarWidget::updateCellAndTextFormats()
