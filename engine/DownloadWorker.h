@@ -187,13 +187,6 @@ private:
     bool m_startByFile = false;   // the start events the thread sends first
     bool m_startPending = false;  // the thread's own: the first pass still has to begin the job
 
-    // A piece's stream starts at a keyframe's pack: in a program stream its first data block may
-    // hold the ends of pictures before the keyframe, cleared before the block is written. Set
-    // when a piece is opened; the rest is the data callback's own.
-    std::atomic<bool> m_pieceStarts{false};
-    int m_videoCodec = 0;  // of the piece's stream header (ours), 0 for another recorder's
-    std::vector<unsigned char> m_firstBlock;
-
     // Set by the data callback when the output cannot be written; the pass ends the job.
     std::atomic<bool> m_writeFailed{false};
     // The event a stop asked the thread to report (Stopped or Failed); a job that ends without

@@ -148,6 +148,9 @@ bool CPlayPort::OpenStream(const unsigned char* header, unsigned int size, std::
         return FailOpen("SetDisplayCallBack");
     if (!VRend_OpenStream(port, header, size, kSourceBufferBytes))
         return FailOpen("OpenStream");
+    // The old stream's pictures are all shown (the player layer has closed it): the count starts
+    // afresh for this one.
+    m_picturesShown = 0;
     if (!VRend_SetDisplayBuf(port, fileMode ? 5 : 15))
         return FailOpen("SetDisplayBuf");
     if (!VRend_Play(port, window))
@@ -177,6 +180,7 @@ void CPlayPort::CloseStream()
         return;
     VRend_Stop(m_port);
     VRend_CloseStream(m_port);
+    m_picturesShown = 0;
     ForgetStream();
 }
 
@@ -525,8 +529,10 @@ std::string CPlayPort::GetOutputError()
 void CPlayPort::DisplayCallback(int port, const char* buffer, std::int64_t size, int width, int height, std::int64_t,
                                 int type, void*)
 {
-    if (CPlayPort* object = PlayPortMap().Find(port))
+    if (CPlayPort* object = PlayPortMap().Find(port)) {
+        ++object->m_picturesShown;
         object->SaveFrame(buffer, size, width, height, type);
+    }
 }
 
 void CPlayPort::SaveFrame(const char* buffer, std::int64_t size, int width, int height, int type)

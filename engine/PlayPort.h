@@ -88,9 +88,9 @@ public:
     time_t GetAbsTime();
     // The same frame's time in milliseconds since 1970; -1 when not open or none shown.
     std::int64_t GetAbsTimeMs();
-    // A picture of the open stream has been shown. (Every stream the engine opens is timed: by our
-    // header, or by the time origin a file of another recorder is given.)
-    bool HasShownPicture() { return GetAbsTimeMs() != -1; }
+    // A picture of the open stream has been shown, as the display callback counts them: also one
+    // without a recorder time (dated outside what the packed time holds, before 2000 or after 2063).
+    bool HasShownPicture() const { return m_picturesShown.load() > 0; }
     // Decoded pictures waiting to be shown (VREND_DECODER_WAITING: as many as the decoder goes).
     std::uint32_t GetFramesAhead();
     // The recording time the port's clock has reached (VRend_GetClockTimeMs); -1 when not open
@@ -177,6 +177,8 @@ private:
     std::atomic<unsigned int> m_bFrames{0};
     std::atomic<bool> m_soundOn{false};
     std::atomic<std::uint16_t> m_volume{0xFFFF};
+    // Pictures shown since the stream was opened (the display callback, on the player layer's thread).
+    std::atomic<std::uint64_t> m_picturesShown{0};
     Varpen::OutputSettingsSource m_settings = Varpen::StoredOutputSettings();
 
     // The port's mutex: stream state and the stored header.

@@ -40,8 +40,8 @@ struct FileReader : std::enable_shared_from_this<FileReader> {
     int handle = -1;
     bool hasHeader = false;
 
-    // Bytes delivered in place of the file's at the end of a cut in a program stream.
-    std::vector<SF_ByteEdit> endEdits;
+    // Bytes delivered in place of the file's at the edges of a cut in a program stream.
+    std::vector<SF_ByteEdit> edits;
 
     std::recursive_mutex lock;      // held for each block and by a seek
     std::int64_t seekRequest = -1;  // > 0: a seek is pending (under `lock`)
@@ -160,26 +160,48 @@ time_t TimeOf(const int* fields, time_t notBefore)
     return Varpen::MakeTime(t, notBefore);
 }
 
-// A cut of a program stream that ends before the keyframe of the pack at `to` keeps the pictures
-// that end inside that pack: where it then ends, and the edits that clear the keyframe's bytes
-// there. Nothing changes for other streams. (It starts at a keyframe's pack as it is: the pictures
-// before the keyframe in its PES fail to decode and are dropped by a player; a download clears
-// them, CDownloadWorker.)
-std::int64_t ProgramStreamEnd(const std::string& path, std::int64_t to, std::vector<SF_ByteEdit>* endEdits)
+// A cut of a program stream inside a file: it starts with the keyframe whose pack (or PES) is at
+// `*from` and ends before the one at `*to` (0: the file's end). The pictures before the keyframe
+// in its first packets are cleared, the pictures that end inside the next keyframe's PES are kept
+// and the keyframe's bytes there cleared, and a start at a PES gets a pack header in the packet
+// before it: `*from` and `*to` are moved to where the cut then starts and ends, and the edits
+// appended. Nothing changes for other streams.
+void ProgramStreamCut(const std::string& path, std::int64_t* from, std::int64_t* to, std::vector<SF_ByteEdit>* edits)
 {
     const int fd = Varpen::OpenRegularFile(path);
     if (fd < 0)
-        return to;
+        return;
     std::uint8_t head[SF_HEADER_SIZE];
     SF_StreamHeader header;
     const bool ours = RTK_ReadFileAt(fd, head, sizeof(head), 0) == std::int64_t(sizeof(head)) &&
                       SF_ParseHeader(head, sizeof(head), &header);
     const int codec = ours ? header.video_codec : 0;
-    std::vector<std::uint8_t> buf(SF_PS_CUT_BYTES);
-    const std::int64_t n = RTK_ReadFileAt(fd, buf.data(), buf.size(), to);
+    // Only where a pack or a PES starts (a transport stream's cut is its own bytes).
+    auto startCode = [fd](std::int64_t at) {
+        std::uint8_t code[3];
+        return at > 0 && RTK_ReadFileAt(fd, code, sizeof(code), at) == std::int64_t(sizeof(code)) && code[0] == 0 &&
+               code[1] == 0 && code[2] == 1;
+    };
+    std::vector<std::uint8_t> buf;
+    if (*from > kHeaderBytes && startCode(*from)) {
+        // The bytes before the header block are never part of the cut.
+        const std::int64_t low = std::max(kHeaderBytes, *from - std::int64_t(SF_PS_BACK_BYTES));
+        buf.resize(std::size_t(*from - low) + SF_PS_CUT_BYTES);
+        const std::int64_t n = RTK_ReadFileAt(fd, buf.data(), buf.size(), low);
+        const std::int64_t begin =
+            SF_PsCutBegin(buf.data(), std::size_t(std::max<std::int64_t>(0, n)), low, *from, codec, edits);
+        if (begin >= kHeaderBytes)
+            *from = begin;
+    }
+    if (*to > 0 && startCode(*to)) {
+        buf.resize(SF_PS_CUT_BYTES);
+        const std::int64_t n = RTK_ReadFileAt(fd, buf.data(), buf.size(), *to);
+        const std::int64_t end =
+            SF_PsCutEnd(buf.data(), std::size_t(std::max<std::int64_t>(0, n)), *to, codec, edits);
+        if (end > 0)
+            *to = end;
+    }
     ::close(fd);
-    const std::int64_t end = SF_PsCutEnd(buf.data(), std::size_t(std::max<std::int64_t>(0, n)), to, codec, endEdits);
-    return end > 0 ? end : to;
 }
 
 // Byte positions of keyframes by time, one locator per call.
@@ -287,7 +309,7 @@ void FileReader::Run(std::int64_t resumeAt)
             finished = true;
             break;
         }
-        SF_ApplyEdits(endEdits, pos, block.data(), static_cast<std::size_t>(got));
+        SF_ApplyEdits(edits, pos, block.data(), static_cast<std::size_t>(got));
         callback(handle, 2, block.data(), static_cast<unsigned>(got), user);
         pos += got;
         const std::int64_t sent = kHeaderBytes + std::max<std::int64_t>(0, pos - dataStart);
@@ -386,8 +408,7 @@ int RBS_GetStreamByTime(const char* file, const int* begin, const int* end, unsi
             if (pos >= 0)
                 reader->endOffset = pos;
         }
-        if (reader->endOffset > 0)
-            reader->endOffset = ProgramStreamEnd(reader->path, reader->endOffset, &reader->endEdits);
+        ProgramStreamCut(reader->path, &reader->startOffset, &reader->endOffset, &reader->edits);
     }
     return Open(std::move(reader));
 }

@@ -5,7 +5,6 @@
 #include "app/WorkerHooks.h"
 #include "engine/DownloadWorker.h"
 #include "engine/WorkerReaper.h"
-#include "platform/streamfmt/streamfmt.h"
 
 #include <QDebug>
 
@@ -524,11 +523,8 @@ bool CDownloadWorker::OpenOutputByTime(const SingleFilePtr& piece)
     if (!OpenPackage())
         return false;
     m_source.SetUseIndex(m_setup.useIndex);
-    // A piece that begins inside its recording starts at a keyframe's pack; one that begins with
-    // the recording is the recording's own bytes.
-    const int index = m_currentIndex.load();
-    m_pieceStarts.store(index >= 0 && index < FileCount() &&
-                        piece->GetStartTime() > m_files[std::size_t(index)]->GetStartTime());
+    // A piece that begins inside its recording starts with the keyframe's picture: the stream
+    // source cuts a program stream there (and at its end) whole.
     if (!m_source.OpenByTime(*piece, m_setup.channel)) {
         m_output.Abandon();
         SetError("the recording " + piece->GetName() + " could not be opened");
@@ -561,18 +557,6 @@ void CDownloadWorker::WriteData(const unsigned char* data, unsigned int size, bo
 {
     if (isHeader) {
         m_output.SetHeader(data, std::min<std::size_t>(size, CStreamDownloader::kStreamHeaderBytes));
-        SF_StreamHeader header;
-        m_videoCodec = SF_ParseHeader(data, size, &header) ? header.video_codec : 0;
-    } else if (m_pieceStarts.exchange(false)) {
-        // A program stream cut at a keyframe's pack: what comes before the keyframe in its PES
-        // (the ends of pictures whose starts are not in the file) is cleared, so that the file's
-        // first picture is the keyframe. Other streams, and a pack the keyframe starts, go as they are.
-        std::vector<SF_ByteEdit> edits;
-        if (SF_PsCutStart(data, size, 0, m_videoCodec, &edits) && !edits.empty()) {
-            m_firstBlock.assign(data, data + size);
-            SF_ApplyEdits(edits, 0, m_firstBlock.data(), m_firstBlock.size());
-            data = m_firstBlock.data();
-        }
     }
 
     if (!m_writeFailed.load()) {

@@ -159,10 +159,12 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
     const std::int64_t runningNow = EarliestSyncTime(playingOn);
     std::int64_t group = kNoTime;
     if (now_ms >= 0 && level <= 0) {
-        if (changing && m_groupMs != kNoTime && now_ms >= m_groupAtMs) {
-            const std::int64_t travelled = (now_ms - m_groupAtMs) >> -level;
-            group = m_groupMs + travelled;
-            if (runningNow != kNoLimit_ms)
+        // A speed the commands did not announce counts from this pass on.
+        if (level != m_groupLevel)
+            SetGroupLevel(level, now_ms);
+        if (changing && m_groupMs != kNoTime) {
+            group = GroupAt(now_ms);
+            if (group != kNoTime && runningNow != kNoLimit_ms)
                 group = std::max(group, runningNow);
         } else if (!changing && runningNow != kNoLimit_ms) {
             m_groupMs = runningNow;
@@ -206,10 +208,48 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
     return actions;
 }
 
+std::int64_t SyncStepRule::GroupAt(std::int64_t now_ms) const
+{
+    if (m_groupMs == kNoTime || m_groupLevel > 0)
+        return kNoTime;
+    if (m_groupStands || now_ms <= m_groupAtMs)
+        return m_groupMs;
+    return m_groupMs + ((now_ms - m_groupAtMs) >> -m_groupLevel);
+}
+
+void SyncStepRule::StandGroup(std::int64_t now_ms)
+{
+    if (!m_groupStands && m_groupMs != kNoTime) {
+        m_groupMs = GroupAt(now_ms);
+        m_groupAtMs = now_ms;
+    }
+    m_groupStands = true;
+}
+
+void SyncStepRule::RunGroup(int level, std::int64_t now_ms)
+{
+    if (m_groupMs != kNoTime) {
+        m_groupMs = GroupAt(now_ms);
+        m_groupAtMs = now_ms;
+    }
+    m_groupStands = false;
+    m_groupLevel = level;
+}
+
+void SyncStepRule::SetGroupLevel(int level, std::int64_t now_ms)
+{
+    if (m_groupMs != kNoTime) {
+        m_groupMs = GroupAt(now_ms);
+        m_groupAtMs = now_ms;
+    }
+    m_groupLevel = level;
+}
+
 void SyncStepRule::Reset(const std::vector<SyncMemberView>& members)
 {
     m_tracks.clear();
     m_groupMs = m_groupAtMs = kNoTime;
+    m_groupStands = false;
     m_fromMs.clear();
     for (const SyncMemberView& m : members) {
         if (!m.playing)
@@ -647,6 +687,17 @@ void SynPlaybackInteraction::DoPause(bool pause)
 {
     // A member held at a file change goes on when the step lets it.
     ForPlaying(!pause, [pause](CPlayBackInteraction* member) { member->Pause(pause); });
+    // The group's clock stands with the members, and goes on with them.
+    if (pause) {
+        m_rule.StandGroup(NowMs());
+    } else {
+        int level;
+        {
+            RTK_Guard guard(&m_lock);
+            level = m_level;
+        }
+        m_rule.RunGroup(level, NowMs());
+    }
 }
 
 bool SynPlaybackInteraction::PositioningAsked()
@@ -661,12 +712,14 @@ void SynPlaybackInteraction::DoSpeed(int level)
     // its hold: it takes the level when the step releases it.
     if (!PositioningAsked())
         ForPlaying(true, [level](CPlayBackInteraction* member) { member->SetSpeed(level); });
+    m_rule.SetGroupLevel(level, NowMs());
 }
 
 void SynPlaybackInteraction::DoNormalSpeed()
 {
     if (!PositioningAsked())
         ForPlaying(true, [](CPlayBackInteraction* member) { member->NormalSpeed(); });
+    m_rule.RunGroup(0, NowMs());
 }
 
 void SynPlaybackInteraction::DoStep()
@@ -690,6 +743,8 @@ void SynPlaybackInteraction::DoStep()
         else if (actions[i] == SyncAction::Pause)
             members[i]->Pause(true);
     }
+    // On single frames the members' clocks stand, and so does the group's.
+    m_rule.StandGroup(NowMs());
 }
 
 std::vector<time_t> SynPlaybackInteraction::MemberTimes(const std::vector<CPlayBackInteraction*>& members)
@@ -727,6 +782,14 @@ time_t SynPlaybackInteraction::GetCurrentTime()
     return EarliestSyncTime(MemberTimes(Engines()));
 }
 
+std::int64_t SynPlaybackInteraction::NowMs() const
+{
+    if (m_wallClock)
+        return m_wallClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void SynPlaybackInteraction::Pass()
 {
     int level;
@@ -737,10 +800,7 @@ void SynPlaybackInteraction::Pass()
         level = m_level;
     }
     const std::vector<CPlayBackInteraction*> members = Engines();
-    const std::int64_t now_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    const std::vector<SyncAction> actions = m_rule.Plan(MemberViews(members), level, now_ms);
+    const std::vector<SyncAction> actions = m_rule.Plan(MemberViews(members), level, NowMs());
     // The held ones first and together: they have waited longest. All go on from the same time
     // (the group's clock, or each from its picture).
     std::vector<CPlayBackInteraction*> release;

@@ -119,6 +119,9 @@ std::int64_t SyncPlaceMs(const SyncMemberView& member);
 //    to change file, the group's clock goes on by itself (at the step's speed, never behind the
 //    running members), and the held go on from where it has come to (ReleaseFromMs), making up
 //    the time the change took as a window that fell behind does. At normal speed and slower only.
+//    The operator's commands for all move the group's clock as they move the members: it stands
+//    through a pause and single steps (StandGroup), goes on from there when they play again
+//    (RunGroup), and counts the time before a change of speed at the former speed.
 class SyncStepRule {
 public:
     static constexpr int kCrossingPasses = 125;  // 5 s of 40 ms passes
@@ -138,6 +141,14 @@ public:
     // Members held (or stepped into their next file) now, by id: released when the step ends.
     std::vector<std::uintptr_t> Holding() const;
 
+    // The group's clock at the operator's commands for all (`now_ms` as in Plan): a pause or a
+    // single step stops it where it has come to; a resume or normal play starts it again from
+    // there at `level`; a new speed counts the time before it at the former one (a standing
+    // clock only takes the level: members it stands for do not go on by a speed alone).
+    void StandGroup(std::int64_t now_ms);
+    void RunGroup(int level, std::int64_t now_ms);
+    void SetGroupLevel(int level, std::int64_t now_ms);
+
 private:
     enum class Phase { Running, Crossing, Held };
     struct Track {
@@ -151,11 +162,17 @@ private:
         // its clock runs again, and where it goes on from.
         std::int64_t paused_ms = -1;
     };
+    // Where the group's clock has come to at `now_ms`; -1 when not known.
+    std::int64_t GroupAt(std::int64_t now_ms) const;
+
     std::map<std::uintptr_t, Track> m_tracks;
     int m_crossingPasses = kCrossingPasses;
-    // The group's clock: its place at m_groupAtMs (wall clock), -1 when not known.
+    // The group's clock: its place at m_groupAtMs (wall clock), -1 when not known; from there it
+    // goes on at m_groupLevel unless it stands.
     std::int64_t m_groupMs = -1;
     std::int64_t m_groupAtMs = -1;
+    int m_groupLevel = 0;
+    bool m_groupStands = false;
     std::vector<std::int64_t> m_fromMs;
 };
 
@@ -204,6 +221,10 @@ public:
     // Passes before a member between two files is given up. The passes run on the real clock:
     // a test that moves a virtual clock slowly sets more of them. Before Start.
     void SetCrossingPasses(int passes) { m_rule.SetCrossingPasses(passes); }
+    // The wall clock the step keeps (milliseconds from any steady origin): the steady clock
+    // unless set. A test whose players run on a virtual clock gives that one. Before Start.
+    using WallClock = std::function<std::int64_t()>;
+    void SetWallClock(WallClock clock) { m_wallClock = std::move(clock); }
     // How long a positioned member may take to show its first picture before the others go on
     // without it.
     static constexpr int kFirstPictureWait_ms = 5000;
@@ -271,6 +292,7 @@ private:
     // left alone.
     void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level, std::int64_t from_ms = -1);
     void SetHolds(bool hold);
+    std::int64_t NowMs() const;
 
     int m_paused = 0;                          // 1 after a pause or a step for all
     int m_level = 0;                           // the speed of the step
@@ -279,6 +301,7 @@ private:
     std::deque<Command> m_commands;            // given, not carried out
     RTK_Mutex m_lock;                          // the five above, never across a member call
     SyncStepRule m_rule;                       // the controller's thread only
+    WallClock m_wallClock;                     // set before the thread runs
 
     // The members (not owned; the page owns them) and the controller's calls in progress on each.
     std::mutex m_membersLock;

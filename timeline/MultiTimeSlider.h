@@ -15,7 +15,7 @@
 class CMultiChartView;
 class CTimeRectSeries;
 class CTimeSliderFilterPopup;
-class CChartAxis;
+struct CChartAxis;
 
 namespace Timeline {
 constexpr int kRowCount = 16;

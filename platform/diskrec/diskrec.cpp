@@ -379,7 +379,7 @@ struct Piece {
     uint64_t begin = 0;  // offsets within the file's data
     uint64_t end = 0;
     std::vector<Keyframe> keyframes;
-    std::vector<SF_ByteEdit> end_edits;  // at the end of a cut of a program stream
+    std::vector<SF_ByteEdit> cut_edits;  // at the edges of a cut of a program stream
 };
 
 // The video codec of a file's stream header (ours), 0 when it is another recorder's.
@@ -393,13 +393,17 @@ int VideoCodecOf(const DiskFile& disk, const FileEntry& file)
                : 0;
 }
 
-// The bytes of a file's data from `offset` on that a program-stream cut looks at.
-std::vector<uint8_t> CutBytes(const DiskFile& disk, const FileEntry& file, uint64_t offset)
+// The bytes of a file's data from `offset` on that a program-stream cut looks at (and the
+// `back` bytes before it, never the stream header's); none where no pack or PES starts.
+std::vector<uint8_t> CutBytes(const DiskFile& disk, const FileEntry& file, uint64_t offset, uint64_t back = 0)
 {
-    if (offset >= file.data_length)
+    uint8_t code[3];
+    if (offset + sizeof(code) > file.data_length || offset < back || offset - back < kStreamHeaderSize ||
+        !disk.ReadAt(file.data_offset + offset, code, sizeof(code)) || code[0] != 0 || code[1] != 0 || code[2] != 1)
         return {};
-    std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(SF_PS_CUT_BYTES, file.data_length - offset)));
-    if (!disk.ReadAt(file.data_offset + offset, bytes.data(), bytes.size()))
+    const uint64_t from = offset - back;
+    std::vector<uint8_t> bytes(size_t(std::min<uint64_t>(back + SF_PS_CUT_BYTES, file.data_length - from)));
+    if (!disk.ReadAt(file.data_offset + from, bytes.data(), bytes.size()))
         return {};
     return bytes;
 }
@@ -546,10 +550,10 @@ private:
                 }
             }
             uint8_t* block = cache.data() + (offset - cache_begin);
-            if (!p.end_edits.empty()) {
+            if (!p.cut_edits.empty()) {
                 // Edited in a copy: the read-ahead may serve the same bytes again after a seek.
                 edited.assign(block, block + n);
-                SF_ApplyEdits(p.end_edits, int64_t(offset), edited.data(), n);
+                SF_ApplyEdits(p.cut_edits, int64_t(offset), edited.data(), n);
                 block = edited.data();
             }
             callback_(handle_, DR_BLOCK_DATA, block, unsigned(n), user_);
@@ -891,13 +895,24 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
     }
     if (pieces.empty())
         return Fail(DR_ERR_NO_FILE);
+    Piece& first = pieces.front();
+    if (first.begin > kStreamHeaderSize) {
+        // A program stream starts with the keyframe's picture whole, and with a pack.
+        const uint64_t back = std::min<uint64_t>(SF_PS_BACK_BYTES, first.begin - kStreamHeaderSize);
+        const std::vector<uint8_t> bytes = CutBytes(*disk.file, first.file, first.begin, back);
+        const int64_t begin = SF_PsCutBegin(bytes.data(), bytes.size(), int64_t(first.begin - back),
+                                            int64_t(first.begin), VideoCodecOf(*disk.file, first.file),
+                                            &first.cut_edits);
+        if (begin >= int64_t(kStreamHeaderSize))
+            first.begin = uint64_t(begin);
+    }
     Piece& last = pieces.back();
     last.end = std::max(last.begin, KeyframeAfter(last.keyframes, to, last.file.data_length));
     if (last.end < last.file.data_length) {
         // A program stream ends after the pictures that end inside the next keyframe's pack.
         const std::vector<uint8_t> bytes = CutBytes(*disk.file, last.file, last.end);
         const int64_t end = SF_PsCutEnd(bytes.data(), bytes.size(), int64_t(last.end),
-                                        VideoCodecOf(*disk.file, last.file), &last.end_edits);
+                                        VideoCodecOf(*disk.file, last.file), &last.cut_edits);
         if (end > int64_t(last.end) && uint64_t(end) <= last.file.data_length)
             last.end = uint64_t(end);
     }

@@ -27,6 +27,8 @@ constexpr int kProbeBytes = 64 * 1024;
 constexpr int kTsPacket = 188;
 // Packets read at open while looking for the first video frame.
 constexpr int kMaxPacketsToFirstVideo = 4096;
+// Packets read at open to measure the frame of a program stream.
+constexpr int kMaxPacketsToLearnFrame = 64;
 
 // True when `data` holds a keyframe of the codec: an IDR slice for H.264, an IRAP picture for
 // HEVC, an I-VOP for MPEG-4 Visual. Scans the Annex B start codes of the packet.
@@ -237,10 +239,44 @@ struct Locator {
                 // Without our header the first picture is taken to be at the caller's start time.
                 if (!info.has_header)
                     info.header.pts_origin = pts;
+                if (info.container == SF_CONTAINER_MPEGPS)
+                    learnFrame();
                 return true;
             }
         }
         return false;
+    }
+
+    // A program stream leaves pictures without a time, and its rate may be no more than a guess of
+    // the demuxer's: the frame is measured from the first timed pictures (the reads after this one
+    // seek anew).
+    void learnFrame()
+    {
+        for (int i = 0; i < kMaxPacketsToLearnFrame && measured_frame == 0; ++i) {
+            if (av_read_frame(ctx, pkt) < 0)
+                break;
+            if (pkt->stream_index == video_index)
+                noteTimes(pkt);
+            av_packet_unref(pkt);
+        }
+    }
+
+    // Measures the frame from the decoding times the stream gives (a PTS alone is the decoding
+    // time too) and the pictures between them.
+    void noteTimes(const AVPacket* p)
+    {
+        const std::int64_t own = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+        if (own != AV_NOPTS_VALUE) {
+            const std::int64_t d = last_own_dts == AV_NOPTS_VALUE ? 0 : SF_PtsDistance(last_own_dts, own);
+            if (pictures_since_own > 0 && d > 0 && d % pictures_since_own == 0) {
+                const std::int64_t frame = d / pictures_since_own;
+                if (frame >= SF_PTS_CLOCK / 240 && frame <= SF_PTS_CLOCK)
+                    measured_frame = frame;
+            }
+            last_own_dts = own;
+            pictures_since_own = 0;
+        }
+        ++pictures_since_own;
     }
 
     // In MPEG-TS the muxer puts the program tables (PAT, PMT, SDT) right before a keyframe; a
@@ -274,7 +310,7 @@ struct Locator {
     // none holds it.
     std::int64_t packOf(std::int64_t pos)
     {
-        for (const std::int64_t window : {std::int64_t(2048), std::int64_t(SF_PS_CUT_BYTES)}) {
+        for (const std::int64_t window : {std::int64_t(2048), std::int64_t(SF_PS_PACK_SEARCH_BYTES)}) {
             const std::int64_t from = std::max(info.data_offset, pos - window);
             const std::size_t size = std::size_t(pos - from) + 4;
             std::vector<std::uint8_t> buf(size);
@@ -313,6 +349,8 @@ struct Locator {
         last_pts = AV_NOPTS_VALUE;
         last_dts = AV_NOPTS_VALUE;
         last_pos = -1;
+        last_own_dts = AV_NOPTS_VALUE;
+        pictures_since_own = 0;
         if (pts > info.first_pts && av_seek_frame(ctx, video_index, pts, AVSEEK_FLAG_BACKWARD) >= 0)
             return;
         av_seek_frame(ctx, video_index, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
@@ -322,6 +360,8 @@ struct Locator {
     {
         if (info.has_header && info.header.frame_rate_milli >= 1000 && info.header.frame_rate_milli <= 240000)
             return SF_PTS_CLOCK * 1000 / info.header.frame_rate_milli;
+        if (measured_frame > 0)
+            return measured_frame;
         const AVRational r = ctx->streams[video_index]->avg_frame_rate;
         if (r.num > 0 && r.den > 0 && av_q2d(r) >= 1 && av_q2d(r) <= 240)
             return av_rescale(SF_PTS_CLOCK, r.den, r.num);
@@ -335,6 +375,10 @@ struct Locator {
     // How far a keyframe's time lies behind its decoding time (B-frames), from the first keyframe,
     // which carries both; AV_NOPTS_VALUE when unknown.
     std::int64_t key_delay = AV_NOPTS_VALUE;
+    // The frame measured in the stream (0 until known), and what it is measured from.
+    std::int64_t measured_frame = 0;
+    std::int64_t last_own_dts = AV_NOPTS_VALUE;
+    std::int64_t pictures_since_own = 0;
 
     // Next video packet with a PTS; false at the end or on a read error.
     bool nextVideo(SF_PacketInfo* out)
@@ -342,6 +386,8 @@ struct Locator {
         while (av_read_frame(ctx, pkt) >= 0) {
             bool mine = pkt->stream_index == video_index;
             if (mine && info.container == SF_CONTAINER_MPEGPS) {
+                if (measured_frame == 0)
+                    noteTimes(pkt);
                 // The picture starts at or after the last PES that had a position.
                 if (pkt->pos >= 0)
                     last_pos = pkt->pos;
@@ -354,6 +400,8 @@ struct Locator {
                     last_dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
                 else if (last_dts != AV_NOPTS_VALUE)
                     last_dts += frameDuration();
+                if (pkt->dts == AV_NOPTS_VALUE)
+                    pkt->dts = last_dts;
                 if (pkt->pts != AV_NOPTS_VALUE)
                     last_pts = pkt->pts;
                 else if (key_delay != AV_NOPTS_VALUE && last_dts != AV_NOPTS_VALUE &&
@@ -366,6 +414,7 @@ struct Locator {
             if (mine) {
                 out->pos = pkt->pos + info.data_offset;
                 out->pts = pkt->pts;
+                out->dts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
                 out->time = timeOf(pkt->pts);
                 out->key = isKeyPayload(video_codec, pkt->data, pkt->size) ||
                            (video_codec != AV_CODEC_ID_H264 && video_codec != AV_CODEC_ID_HEVC &&
@@ -382,9 +431,17 @@ struct Locator {
         return false;
     }
 
+    // The keyframe to start at for the second `wanted`: the last one shown before the second's
+    // first picture or as it. A program stream gives a time only to the first picture that begins
+    // in each PES; with B-frames the time guessed for the others (a frame after the one before, in
+    // decoding order) may pass the second's start before its keyframe: the keyframes are taken
+    // by their own times (they carry one, or their decoding time and the stream's delay), and the
+    // reading ends at the first picture decoded after the second's start.
     std::int64_t findStart(std::int64_t wanted)
     {
         const std::int64_t target_pts = ptsOfSecond(wanted);
+        // A keyframe less than a frame after the second's start is its first picture.
+        const std::int64_t last_key_pts = target_pts + frameDuration() - 1;
         // Seek to the target; when that lands after the keyframe of the target's group of pictures,
         // go back a second, then twice as far each time, until the stream's start.
         for (std::int64_t margin = 0;; margin = margin ? margin * 2 : SF_PTS_CLOCK) {
@@ -395,14 +452,14 @@ struct Locator {
             bool have_key = false;
             bool reached = false;
             while (nextVideo(&p)) {
-                if (p.key) {
+                if (p.key && SF_PtsDistance(p.pts, last_key_pts) >= 0) {
                     last_key = p;
                     have_key = true;
                 }
-                if (p.time >= wanted) {
-                    reached = true;
+                reached = reached || p.time >= wanted;
+                // Every picture decoded later is shown later: no keyframe after this one is early enough.
+                if (reached && SF_PtsDistance(last_key_pts, p.dts) > 0)
                     break;
-                }
             }
             if (!reached)
                 return -1;  // nothing at or after the wanted second
@@ -410,6 +467,7 @@ struct Locator {
                 return last_key.pos;
             if (from_start) {
                 // The stream does not begin with a keyframe: the first one after is where playing can start.
+                seekTo(info.first_pts);
                 while (nextVideo(&p))
                     if (p.key)
                         return p.pos;
@@ -423,12 +481,26 @@ struct Locator {
         if (wanted == std::numeric_limits<std::int64_t>::max())
             return -1;
         const std::int64_t target_pts = ptsOfSecond(wanted + 1);
-        seekTo(target_pts - SF_PTS_CLOCK);
-        SF_PacketInfo p;
-        while (nextVideo(&p))
-            if (p.key && p.time > wanted)
-                return p.pos;
-        return -1;
+        // A seek that lands after the second's first keyframe may have passed it: go back further.
+        for (std::int64_t margin = SF_PTS_CLOCK;; margin *= 2) {
+            const std::int64_t from = target_pts - margin;
+            const bool from_start = from <= info.first_pts || margin > (std::int64_t(1) << 45);
+            seekTo(from_start ? info.first_pts : from);
+            SF_PacketInfo p;
+            bool first = true;
+            bool passed = false;
+            while (nextVideo(&p)) {
+                if (first && !from_start && p.time > wanted) {
+                    passed = true;
+                    break;
+                }
+                first = false;
+                if (p.key && p.time > wanted)
+                    return p.pos;
+            }
+            if (!passed)
+                return -1;
+        }
     }
 };
 

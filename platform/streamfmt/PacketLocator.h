@@ -10,7 +10,7 @@
 // calls on one handle are serialised.
 
 enum SF_LocateMode : int {
-    SF_LOCATE_START = 0,  // keyframe at or before the first packet whose second >= wanted
+    SF_LOCATE_START = 0,  // keyframe shown at or before the first picture whose second >= wanted
     SF_LOCATE_END = 1,    // first keyframe whose second > wanted
 };
 
@@ -27,6 +27,7 @@ struct SF_StreamInfo {
 struct SF_PacketInfo {
     std::int64_t pos = 0;   // absolute byte offset where the packet can be demuxed from
     std::int64_t pts = 0;   // 90 kHz
+    std::int64_t dts = 0;   // 90 kHz, decoding time (the PTS where the stream gives none)
     std::int64_t time = 0;  // absolute second
     int key = 0;            // 1 for a video keyframe
 };

@@ -47,7 +47,7 @@ bool fieldsValid(int year, int month, int day, int hour, int minute, int second)
            hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
-// One PES packet of a pack, by offsets into the bytes looked at.
+// One PES packet of a program stream, by offsets into the bytes looked at.
 struct PesSpan {
     std::size_t at = 0;       // its start code
     std::size_t stamps = 0;   // MPEG-2: the optional fields; MPEG-1: stuffing, buffer size, stamps
@@ -62,8 +62,12 @@ bool isStartCode(const std::uint8_t* d, std::size_t size, std::size_t at)
     return at + 4 <= size && d[at] == 0 && d[at + 1] == 0 && d[at + 2] == 1;
 }
 
-// The packets of the pack at the start of `d`, up to the next pack, the end code or the end of
-// what `d` holds whole. False when `d` does not start with a pack header.
+// A PES packet (or the program stream map, padding, private data) starts at `at`.
+bool isPesStart(const std::uint8_t* d, std::size_t size, std::size_t at)
+{
+    return isStartCode(d, size, at) && d[at + 3] >= 0xbc;
+}
+
 // The length of the pack header at the start of `d`; 0 when there is none.
 std::size_t packHeaderLength(const std::uint8_t* d, std::size_t size)
 {
@@ -74,14 +78,30 @@ std::size_t packHeaderLength(const std::uint8_t* d, std::size_t size)
     return (d[4] & 0xf0) == 0x20 ? 12 : 0;        // MPEG-1
 }
 
-bool packetsOfPack(const std::uint8_t* d, std::size_t size, std::vector<PesSpan>* out)
+// The packets from the start of `d` on, which is a pack header or a PES: up to the next pack
+// (`across_packs` false) or over the packs and system headers that follow, until the end code,
+// bytes that are no start code, or the end of what `d` holds whole. `first_unit` (may be null)
+// receives how many of them the first unit holds: the packets of the pack that `d` starts with, or
+// the one PES it starts with. False when `d` starts with neither.
+bool packetsFrom(const std::uint8_t* d, std::size_t size, bool across_packs, std::vector<PesSpan>* out,
+                 std::size_t* first_unit)
 {
     std::size_t at = packHeaderLength(d, size);
-    if (at == 0)
+    const bool pack = at != 0;
+    if (!pack && !isPesStart(d, size, 0))
         return false;
+    std::size_t unit = pack ? SIZE_MAX : 1;
     while (isStartCode(d, size, at) && at + 6 <= size) {
         const std::uint8_t id = d[at + 3];
-        if (id == 0xba || id == 0xb9 || id < 0xbb)
+        if (id == 0xba) {
+            const std::size_t length = across_packs ? packHeaderLength(d + at, size - at) : 0;
+            if (length == 0)
+                break;
+            unit = std::min(unit, out->size());
+            at += length;
+            continue;
+        }
+        if (id < 0xbb)  // the end code, or no packet at all
             break;
         PesSpan p;
         p.at = at;
@@ -115,51 +135,94 @@ bool packetsOfPack(const std::uint8_t* d, std::size_t size, std::vector<PesSpan>
         out->push_back(p);
         at = p.end;
     }
+    if (first_unit)
+        *first_unit = std::min(unit, out->size());
     return true;
 }
 
-// Where the keyframe's access unit begins in the video payloads of the pack: the start code of
-// its first picture slice (IDR or IRAP), taken back over the parameter sets, delimiter and SEI
-// right before it. Sets `pes` to the packet that holds it; false when the pack holds none.
-bool keyframeStart(const std::uint8_t* d, const std::vector<PesSpan>& packets, int codec, std::size_t* start,
-                   std::size_t* pes)
+bool isKeySlice(int type, bool hevc)
+{
+    return hevc ? type >= 16 && type <= 21 : type == 5;
+}
+
+// Parameter sets, delimiters and SEI: what goes before a picture's first slice in its access unit.
+bool isPrefix(int type, bool hevc)
+{
+    return hevc ? (type >= 32 && type <= 35) || type == 39 : type >= 6 && type <= 9;
+}
+
+// Where the keyframe's access unit begins in the video data of `packets`: the start code of its
+// first picture slice (IDR or IRAP), taken back over the parameter sets, delimiter and SEI right
+// before it, with the zero byte of a four-byte start code. The video payloads are read as one
+// elementary stream, so a start code or an access unit may span packets and packs. Sets `start` to
+// the offset in `d` and `holder` to the packet that holds it. False when none is found, or when
+// it does not begin in the first `first_unit` packets (the pack or PES the cut is at): a keyframe
+// further on is not the one the cut was asked at.
+bool keyframeStart(const std::uint8_t* d, const std::vector<PesSpan>& packets, std::size_t first_unit, int codec,
+                   std::size_t* start, std::size_t* holder)
 {
     const bool hevc = codec == SF_VIDEO_HEVC;
     if (codec != 0 && codec != SF_VIDEO_H264 && !hevc)
         return false;
+    struct Span {
+        std::size_t es;      // where its payload starts in the elementary stream
+        std::size_t packet;  // index into `packets`
+    };
     struct Nal {
         std::size_t at;
-        std::size_t pes;
         int type;
     };
+    std::vector<Span> spans;
+    std::vector<std::uint8_t> es;
     std::vector<Nal> nals;
+    std::size_t unit_bytes = first_unit == 0 ? 0 : SIZE_MAX;  // of the first unit, once it is read
+    std::size_t i = 0;                  // where the search for start codes goes on
     for (std::size_t k = 0; k < packets.size(); ++k) {
         const PesSpan& p = packets[k];
-        if (!p.video)
-            continue;
-        for (std::size_t i = p.payload; i + 3 < p.end; ++i) {
-            if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
-                continue;
-            const int type = hevc ? (d[i + 3] >> 1) & 0x3f : d[i + 3] & 0x1f;
-            nals.push_back({i, k, type});
-            const bool key = hevc ? type >= 16 && type <= 21 : type == 5;
-            if (key) {
-                auto prefix = [hevc](int t) { return hevc ? (t >= 32 && t <= 35) || t == 39 : t >= 6 && t <= 9; };
-                std::size_t first = nals.size() - 1;
-                while (first > 0 && prefix(nals[first - 1].type))
-                    --first;
-                // With the zero byte of a four-byte start code.
-                const PesSpan& holder = packets[nals[first].pes];
-                std::size_t at = nals[first].at;
-                if (at > holder.payload && d[at - 1] == 0)
-                    --at;
-                *start = at;
-                *pes = nals[first].pes;
-                return true;
-            }
-            i += 2;
+        if (p.video && p.end > p.payload) {
+            spans.push_back({es.size(), k});
+            es.insert(es.end(), d + p.payload, d + p.end);
         }
+        for (; i + 3 < es.size(); ++i) {
+            if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1)
+                continue;
+            const int type = hevc ? (es[i + 3] >> 1) & 0x3f : es[i + 3] & 0x1f;
+            if (!isKeySlice(type, hevc)) {
+                // Past the first unit only the keyframe's own parameter sets may come before it.
+                if (i >= unit_bytes && !isPrefix(type, hevc))
+                    return false;
+                nals.push_back({i, type});
+                i += 2;
+                continue;
+            }
+            std::size_t at = i;
+            while (!nals.empty() && isPrefix(nals.back().type, hevc)) {
+                at = nals.back().at;
+                nals.pop_back();
+            }
+            if (at > 0 && es[at - 1] == 0)
+                --at;
+            if (at >= unit_bytes)
+                return false;
+            std::size_t s = spans.size() - 1;
+            while (spans[s].es > at)
+                --s;
+            *holder = spans[s].packet;
+            *start = packets[*holder].payload + (at - spans[s].es);
+            return true;
+        }
+        if (k + 1 == first_unit)
+            unit_bytes = es.size();
     }
+    return false;
+}
+
+// Whether a NAL unit starts in [from, to) of `d`: a picture begins there, or a part of one.
+bool holdsStartCode(const std::uint8_t* d, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i + 3 <= to; ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1)
+            return true;
     return false;
 }
 
@@ -193,38 +256,166 @@ void dropStamps(const std::uint8_t* d, const PesSpan& p, std::int64_t base, std:
     edits->push_back({base + std::int64_t(p.stamps), std::move(bytes)});
 }
 
-}  // namespace
-
-bool SF_PsCutStart(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
+// The edits of a cut that starts at `d` (a pack header or a PES at file offset `pos`); false when
+// `d` starts with neither.
+bool cutStartEdits(const std::uint8_t* d, std::size_t size, std::int64_t pos, int codec,
                    std::vector<SF_ByteEdit>* edits)
 {
     std::vector<PesSpan> packets;
-    if (!data || !edits || !packetsOfPack(data, size_bytes, &packets))
+    std::size_t first_unit = 0;
+    if (!packetsFrom(d, size, true, &packets, &first_unit))
         return false;
     std::size_t start = 0, holder = 0;
-    if (!keyframeStart(data, packets, video_codec, &start, &holder))
+    if (!keyframeStart(d, packets, first_unit, codec, &start, &holder))
         return true;
     for (std::size_t k = 0; k <= holder; ++k) {
         const PesSpan& p = packets[k];
         const std::size_t clear_end = k == holder ? start : p.end;
         if (!p.video || clear_end <= p.payload)
             continue;
-        dropStamps(data, p, pos, edits);
+        // A PES's timestamps are those of the first picture that begins in it: the keyframe's
+        // when only the end of an earlier picture comes before it there.
+        if (k < holder || holdsStartCode(d, p.payload, clear_end))
+            dropStamps(d, p, pos, edits);
         edits->push_back({pos + std::int64_t(p.payload), std::vector<std::uint8_t>(clear_end - p.payload, 0)});
     }
     return true;
+}
+
+// The first timestamp (DTS, else PTS) of the video PES in `packets`, -1 when none carries one.
+std::int64_t firstStamp(const std::uint8_t* d, const std::vector<PesSpan>& packets)
+{
+    auto stamp = [d](std::size_t at) {
+        return (std::int64_t((d[at] >> 1) & 7) << 30) | (std::int64_t(d[at + 1]) << 22) |
+               (std::int64_t(d[at + 2] >> 1) << 15) | (std::int64_t(d[at + 3]) << 7) | (d[at + 4] >> 1);
+    };
+    for (const PesSpan& p : packets) {
+        if (!p.video)
+            continue;
+        if (p.mpeg2) {
+            const int flags = d[p.at + 7] >> 6;
+            if (flags >= 2 && p.stamps + (flags == 3 ? 10 : 5) <= p.payload)
+                return stamp(p.stamps + (flags == 3 ? 5 : 0));
+            continue;
+        }
+        std::size_t h = p.stamps;
+        while (h < p.payload && d[h] == 0xff)
+            ++h;
+        if (h + 2 <= p.payload && (d[h] & 0xc0) == 0x40)
+            h += 2;
+        if (h + 5 == p.payload && (d[h] & 0xf0) == 0x20)
+            return stamp(h);
+        if (h + 10 == p.payload && (d[h] & 0xf0) == 0x30)
+            return stamp(h + 5);
+    }
+    return -1;
+}
+
+// A pack header of `length` bytes (12 for MPEG-1, 14 for MPEG-2) with clock `scr` and the
+// highest mux rate, which no reader waits for.
+std::vector<std::uint8_t> makePackHeader(std::size_t length, std::int64_t scr)
+{
+    std::vector<std::uint8_t> out{0, 0, 1, 0xba};
+    std::uint64_t bits = 0;
+    int count = 0;
+    auto put = [&](int n, std::uint64_t v) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = (bits << 1) | ((v >> i) & 1);
+            if (++count == 8) {
+                out.push_back(std::uint8_t(bits));
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    const std::uint64_t clock = std::uint64_t(scr) & ((std::uint64_t(1) << 33) - 1);
+    const std::uint64_t mux_rate = (1u << 22) - 1;
+    put(length == 14 ? 2 : 4, length == 14 ? 1 : 2);
+    put(3, clock >> 30);
+    put(1, 1);
+    put(15, (clock >> 15) & 0x7fff);
+    put(1, 1);
+    put(15, clock & 0x7fff);
+    put(1, 1);
+    if (length == 14)
+        put(9, 0);  // the clock's extension
+    put(1, 1);
+    put(22, mux_rate);
+    put(1, 1);
+    if (length == 14) {
+        put(1, 1);
+        put(5, 0x1f);
+        put(3, 0);  // no stuffing
+    }
+    return out;
+}
+
+}  // namespace
+
+bool SF_PsCutStart(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
+                   std::vector<SF_ByteEdit>* edits)
+{
+    return data && edits && cutStartEdits(data, size_bytes, pos, video_codec, edits);
+}
+
+std::int64_t SF_PsCutBegin(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos, std::int64_t pos,
+                           int video_codec, std::vector<SF_ByteEdit>* edits)
+{
+    if (!data || !edits || pos < data_pos || pos - data_pos > std::int64_t(size_bytes))
+        return -1;
+    const std::size_t off = std::size_t(pos - data_pos);
+    const std::uint8_t* at = data + off;
+    const std::size_t size = size_bytes - off;
+    if (packHeaderLength(at, size) != 0)
+        return cutStartEdits(at, size, pos, video_codec, edits) ? pos : -1;
+    if (!isPesStart(at, size, 0))
+        return -1;
+    // A PES without a pack header before it: the packet right before it (a PES is at most 6 +
+    // 65535 bytes) becomes a pack header and padding, so that the cut starts with a pack.
+    std::size_t before = off;
+    const std::size_t low = off > SF_PS_BACK_BYTES ? off - SF_PS_BACK_BYTES : 0;
+    for (std::size_t q = off; before == off && q-- > low;) {
+        if (q + 6 > off || !isStartCode(data, off, q))
+            continue;
+        const std::uint8_t id = data[q + 3];
+        if (id == 0xba && q + packHeaderLength(data + q, off - q) == off) {
+            // A pack after all: the cut starts with it.
+            const std::int64_t from = data_pos + std::int64_t(q);
+            return cutStartEdits(data + q, size_bytes - q, from, video_codec, edits) ? from : -1;
+        }
+        if (id >= 0xbb && q + 6 + ((std::size_t(data[q + 4]) << 8) | data[q + 5]) == off)
+            before = q;
+    }
+    std::vector<PesSpan> packets;
+    packetsFrom(at, size, true, &packets, nullptr);
+    const bool mpeg2 = size > 6 && (at[6] & 0xc0) == 0x80;
+    const std::size_t pack = mpeg2 ? 14 : 12;
+    const std::size_t room = off - before;
+    if (before == off || room < pack + 6) {
+        cutStartEdits(at, size, pos, video_codec, edits);
+        return pos;
+    }
+    const std::int64_t stamp = firstStamp(at, packets);
+    std::vector<std::uint8_t> bytes = makePackHeader(pack, stamp < 0 ? 0 : std::max<std::int64_t>(0, stamp - 45000));
+    const std::size_t padding = room - pack - 6;
+    bytes.insert(bytes.end(), {0, 0, 1, 0xbe, std::uint8_t(padding >> 8), std::uint8_t(padding)});
+    bytes.resize(room, 0xff);
+    edits->push_back({data_pos + std::int64_t(before), std::move(bytes)});
+    cutStartEdits(at, size, pos, video_codec, edits);
+    return data_pos + std::int64_t(before);
 }
 
 std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
                          std::vector<SF_ByteEdit>* edits)
 {
     std::vector<PesSpan> packets;
-    if (!data || !edits || !packetsOfPack(data, size_bytes, &packets))
+    std::size_t first_unit = 0;
+    if (!data || !edits || !packetsFrom(data, size_bytes, true, &packets, &first_unit))
         return -1;
     std::size_t start = 0, holder = 0;
-    if (!keyframeStart(data, packets, video_codec, &start, &holder))
+    if (!keyframeStart(data, packets, first_unit, video_codec, &start, &holder))
         return pos;
-    bool before = false;  // video data of the pack before the keyframe's
+    bool before = false;  // video data before the keyframe's
     for (std::size_t k = 0; k <= holder; ++k)
         before = before || (packets[k].video && (k < holder ? packets[k].end : start) > packets[k].payload);
     if (!before)
@@ -238,7 +429,8 @@ bool SF_PsPackHolds(const std::uint8_t* data, std::size_t size_bytes, std::size_
 {
     // The packets before `offset` must be whole in `data`; the one at it needs its start code only.
     std::vector<PesSpan> packets;
-    if (!data || offset + 4 > size_bytes || !packetsOfPack(data, offset, &packets))
+    if (!data || offset + 4 > size_bytes || packHeaderLength(data, offset) == 0 ||
+        !packetsFrom(data, offset, false, &packets, nullptr))
         return false;
     const std::size_t next = packets.empty() ? packHeaderLength(data, offset) : packets.back().end;
     return next == offset && isStartCode(data, size_bytes, offset) && data[offset + 3] > 0xbb;

@@ -73,14 +73,23 @@ std::int64_t SF_PtsDistance(std::int64_t a, std::int64_t b);
 // ---- Cuts of MPEG program streams ---------------------------------------------------------------
 // A program stream can be entered only at a pack header, and a keyframe found at a pack (the
 // locator's and the index's positions) may begin inside that pack's video PES, behind the ends of
-// pictures before it: a muxer fills each PES before it starts the next. A cut then clears those
-// bytes at its start, and at its end keeps the pictures before the next keyframe that end inside
-// that keyframe's PES, clearing the keyframe's own bytes. Cleared bytes are zeros, which an
-// H.264 or HEVC byte stream allows before a start code. Streams that begin each picture with a
-// pack, as recorders write them, are cut from pack to pack and not changed.
+// pictures before it: a muxer fills each PES before it starts the next, and a picture's first
+// bytes (its parameter sets, its slice) may lie in the packs after. A cut then clears those bytes
+// at its start, and at its end keeps the pictures before the next keyframe that end inside that
+// keyframe's PES, clearing the keyframe's own bytes. Cleared bytes are zeros, which an H.264 or
+// HEVC byte stream allows before a start code. A stream that writes a pack header only every so
+// many packets (camera-like streams: every ~0.5 MB) is entered at the keyframe's PES, the packet
+// before it made a pack header. Streams that begin each picture with a pack, as recorders write
+// them, are cut from pack to pack and not changed.
 
-// Bytes of the file from a pack on that the two calls below look at.
-constexpr std::size_t SF_PS_CUT_BYTES = 2 * 65536 + 1024;
+// Bytes of the file from a cut's position on that the calls below look at: the locator finds a
+// keyframe's pack at most SF_PS_PACK_SEARCH_BYTES before the keyframe's PES, and the keyframe's
+// first slice begins at most one PES after that.
+constexpr std::size_t SF_PS_PACK_SEARCH_BYTES = 2 * 65536 + 1024;
+constexpr std::size_t SF_PS_CUT_BYTES = SF_PS_PACK_SEARCH_BYTES + 65536 + 1024;
+// Bytes before a cut's position that SF_PsCutBegin looks at: the packet right before a PES
+// (a PES holds at most 6 + 65535 bytes).
+constexpr std::size_t SF_PS_BACK_BYTES = 6 + 65535;
 
 // Bytes delivered in place of the file's own at a file offset.
 struct SF_ByteEdit {
@@ -88,17 +97,27 @@ struct SF_ByteEdit {
     std::vector<std::uint8_t> bytes;
 };
 
-// A cut that starts at the pack header at file offset `pos`; `data` holds `size_bytes` of the
-// file from there on. When the keyframe that the pack holds starts behind other bytes of its PES,
-// appends edits that clear them and make the timestamps of that PES (a cleared picture's)
-// stuffing. `video_codec` is an SF_VideoCodec, 0 when unknown (taken as H.264). False when `data`
-// does not start with a pack header (no edits then).
+// A cut that starts at the pack header or PES at file offset `pos`; `data` holds `size_bytes` of
+// the file from there on (SF_PS_CUT_BYTES where the file has them). When the keyframe whose
+// access unit begins in that pack (or PES) starts behind other bytes of the video data, appends
+// edits that clear them and make the timestamps of each PES cleared of a picture's start stuffing.
+// `video_codec` is an SF_VideoCodec, 0 when unknown (taken as H.264). False when `data` starts
+// with neither a pack header nor a PES (no edits then).
 bool SF_PsCutStart(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
                    std::vector<SF_ByteEdit>* edits);
-// A cut that ends before the keyframe of the pack at `pos`: where it ends, `pos` itself when the
-// keyframe starts the pack's video data (or none is found in it), else the end of the keyframe's
-// PES, with edits appended that clear the keyframe's bytes in it. -1 when `data` does not start
-// with a pack header.
+// A cut at the keyframe found at file offset `pos`: its pack header, or its PES in a stream
+// without a pack header before it. `data` holds the file from `data_pos` (at most `pos`, at most
+// SF_PS_BACK_BYTES before it, never before the stream's start) to `pos` + SF_PS_CUT_BYTES where
+// the file has them. Where the cut starts: `pos`, or for a PES the packet before it, with edits
+// that make that packet a pack header and padding; plus the edits of SF_PsCutStart. A PES without
+// a packet of at least 20 bytes right before it in `data` is cut where it is. -1 when `pos` holds
+// neither a pack header nor a PES (no edits then).
+std::int64_t SF_PsCutBegin(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos, std::int64_t pos,
+                           int video_codec, std::vector<SF_ByteEdit>* edits);
+// A cut that ends before the keyframe of the pack (or PES) at `pos`: where it ends, `pos` itself
+// when the keyframe starts the video data (or none begins in that pack or PES), else the end of
+// the PES that the keyframe begins in, with edits appended that clear the keyframe's bytes in it.
+// -1 when `data` starts with neither a pack header nor a PES.
 std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
                          std::vector<SF_ByteEdit>* edits);
 // Whether the pack at the start of `data` holds a packet that starts `offset` bytes in (the

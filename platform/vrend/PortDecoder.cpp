@@ -13,6 +13,7 @@ extern "C" {
 #include <limits>
 #include <utility>
 
+#include "platform/vrend/PesReader.h"
 #include "platform/vrend/PictureTimes.h"
 #include "platform/vrend/PortDetail.h"
 #include "platform/vrend/VideoSurface.h"
@@ -186,6 +187,12 @@ void Port::DecodeMain(std::uint64_t generation)
         stopped = rc == AVERROR_EXIT;
         fatal = !stopped;
     }
+    // A program stream is cut into pictures here, each with the time its packet gives it (see
+    // PesReader.h); the demuxer hands over whole packets.
+    PesReader pes;
+    const bool by_pes = fmt && fmt->iformat && std::strcmp(fmt->iformat->name, "mpeg") == 0;
+    if (by_pes)
+        fmt->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
     AVPacket* pkt = av_packet_alloc();
     FramePtr frame = MakeFrame();
 
@@ -239,7 +246,7 @@ void Port::DecodeMain(std::uint64_t generation)
     };
 
     while (!fatal && !stopped) {
-        rc = av_read_frame(fmt, pkt);
+        rc = by_pes ? pes.Read(fmt, pkt) : av_read_frame(fmt, pkt);
         if (rc == AVERROR_EXIT) {
             stopped = true;
             break;

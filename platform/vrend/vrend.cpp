@@ -13,6 +13,10 @@
 #include "platform/vrend/Port.h"
 #include "platform/vrend/vrend_test.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace vrend {
 
 std::atomic<int> g_sound_port{-1};
@@ -488,4 +492,15 @@ QImage vrend_test_FrameImage(const char* buffer, std::int64_t size_bytes, int ty
 {
     const AVFrame* frame = vrend::FrameOf(buffer, size_bytes, type);
     return frame ? vrend::FrameToImage(frame, nullptr, QSize(), nullptr) : QImage();
+}
+
+QImage vrend_test_FrameLuma(const char* buffer, std::int64_t size_bytes, int type)
+{
+    const AVFrame* frame = vrend::FrameOf(buffer, size_bytes, type);
+    if (!frame)
+        return QImage();
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || !frame->data[0])
+        return vrend::FrameToImage(frame, nullptr, QSize(), nullptr);
+    return QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_Grayscale8);
 }

@@ -108,3 +108,6 @@ bool vrend_test_HoldPortLock(int port, const std::function<void()>& while_held);
 bool vrend_test_WaitSettled(int port, int timeout_ms);
 // The picture of a display-callback frame as RGB32 at full size (null image for anything else).
 QImage vrend_test_FrameImage(const char* buffer, std::int64_t size_bytes, int type);
+// Its luma plane alone (Format_Grayscale8), far cheaper for reading a mark off a large picture. It
+// shares the frame's memory: valid during the display callback only.
+QImage vrend_test_FrameLuma(const char* buffer, std::int64_t size_bytes, int type);

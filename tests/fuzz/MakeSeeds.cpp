@@ -1,14 +1,19 @@
 // fuzz-seeds VARPEN_SAMPLE TEMPLATE OUT: writes the seeds of every fuzz target into OUT/<target>/
-// from recordings that varpen-sample makes now (a local folder and small recorder-disk images
-// with device logs), from the program's own settings writer and from the window-grid template.
+// from recordings that varpen-sample makes now (a local folder, small recorder-disk images with
+// device logs, program streams of every header and a disk image of one), from the program's own
+// settings writer and from the window-grid template.
 // OUT is written anew on every run.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -110,6 +115,83 @@ bool SettingsSeeds()
                      "    <VersionType>\n        <Value>1</Value>\n    </VersionType>\n</Configs>\n");
 }
 
+// The files of a folder's manifest with their keyframes' positions, in the manifest's order.
+struct SegmentFile {
+    QString path;
+    QList<qint64> keyframes;
+};
+QList<SegmentFile> ManifestFiles(const QString& folder)
+{
+    QList<SegmentFile> out;
+    QFile file(folder + QStringLiteral("/manifest.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonArray files = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("files")).toArray();
+    for (const QJsonValue& v : files) {
+        SegmentFile f;
+        f.path = folder + QLatin1Char('/') + v.toObject().value(QStringLiteral("path")).toString();
+        for (const QJsonValue& k : v.toObject().value(QStringLiteral("keyframes")).toArray())
+            f.keyframes << k.toObject().value(QStringLiteral("pos")).toInteger();
+        out << f;
+    }
+    return out;
+}
+
+// Program streams: recordings of 1 s with a keyframe every 5 pictures, with our header, another
+// recorder's and none, without and with B-frames, whole; a camera-like one (a pack header only
+// every ~0.5 MB) as 64 KiB windows from its start and around its keyframes; and a disk image of
+// one of them for the disk target.
+bool ProgramStreamSeeds(const QString& tool, const QString& work)
+{
+    constexpr qint64 kWindow = 65536;
+    const QStringList one{QStringLiteral("--start-date"),       QStringLiteral("2024-01-30"),
+                          QStringLiteral("--channels"),         QStringLiteral("1"),
+                          QStringLiteral("--days"),             QStringLiteral("1"),
+                          QStringLiteral("--segments-per-day"), QStringLiteral("1"),
+                          QStringLiteral("--program-stream")};
+    const QString target = QStringLiteral("fuzz_program_stream");
+    for (const QString& header : {QStringLiteral("ours"), QStringLiteral("other"), QStringLiteral("none")}) {
+        for (const QString& bframes : {QStringLiteral("0"), QStringLiteral("2")}) {
+            const QString name = QStringLiteral("ps-%1-b%2").arg(header, bframes);
+            const QString folder = work + QLatin1Char('/') + name;
+            if (!RunSample(tool, QStringList{QStringLiteral("folder"), folder} + one +
+                                     QStringList{QStringLiteral("--segment-length"), QStringLiteral("1"),
+                                                 QStringLiteral("--keyint"), QStringLiteral("5"),
+                                                 QStringLiteral("--header"), header, QStringLiteral("--bframes"),
+                                                 bframes, QStringLiteral("--size"), QStringLiteral("176x144")}))
+                return false;
+            const QList<SegmentFile> files = ManifestFiles(folder);
+            QByteArray bytes;
+            if (files.isEmpty() || !ReadFile(files.first().path, &bytes) || !WriteSeed(target, name, bytes))
+                return Fail(QStringLiteral("no program stream in ") + folder);
+        }
+    }
+    const QString camera = work + QStringLiteral("/ps-camera");
+    if (!RunSample(tool, QStringList{QStringLiteral("folder"), camera} + one +
+                             QStringList{QStringLiteral("--segment-length"), QStringLiteral("2"),
+                                         QStringLiteral("--bframes"), QStringLiteral("2"), QStringLiteral("--size"),
+                                         QStringLiteral("1280x720"), QStringLiteral("--camera"),
+                                         QStringLiteral("--bitrate"), QStringLiteral("4000")}))
+        return false;
+    const QList<SegmentFile> files = ManifestFiles(camera);
+    QByteArray bytes;
+    if (files.isEmpty() || !ReadFile(files.first().path, &bytes))
+        return Fail(QStringLiteral("no program stream in ") + camera);
+    if (!WriteSeed(target, QStringLiteral("camera-start"), bytes.left(kWindow)))
+        return false;
+    for (int k = 1; k < files.first().keyframes.size(); ++k) {
+        const qint64 from = std::max<qint64>(0, files.first().keyframes[k] - kWindow / 2);
+        if (!WriteSeed(target, QStringLiteral("camera-key%1").arg(k), bytes.mid(from, kWindow)))
+            return false;
+    }
+    // The disk target streams by time inside a file too, where a cut's edges are.
+    const QString image = work + QStringLiteral("/disk-ps.img");
+    return RunSample(tool, {QStringLiteral("disk"), image, QStringLiteral("--folder"), work + QStringLiteral("/ps-ours-b2"),
+                            QStringLiteral("--start-date"), QStringLiteral("2024-01-30"), QStringLiteral("--days"),
+                            QStringLiteral("1"), QStringLiteral("--logs"), QStringLiteral("4")}) &&
+           ReadFile(image, &bytes) && WriteSeed(QStringLiteral("fuzz_diskimage"), QStringLiteral("program-stream"), bytes);
+}
+
 // The template, and its first two layouts alone (a small start for the fuzzer).
 bool TemplateSeeds(const QString& path)
 {
@@ -176,6 +258,7 @@ int main(int argc, char** argv)
                                  small) &&
              ReadFile(image, &bytes) && WriteSeed(QStringLiteral("fuzz_diskimage"), kind, bytes);
     }
-    ok = ok && LogSeeds(work + QStringLiteral("/disk-nvr.img")) && SettingsSeeds() && TemplateSeeds(args.at(2));
+    ok = ok && LogSeeds(work + QStringLiteral("/disk-nvr.img")) && ProgramStreamSeeds(tool, work) && SettingsSeeds() &&
+         TemplateSeeds(args.at(2));
     return ok ? 0 : 1;
 }

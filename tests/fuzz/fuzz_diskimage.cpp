@@ -36,6 +36,17 @@ void Sink(int, int type, unsigned char* data, unsigned size, void* user)
         delivery->outOfOrder = true;
 }
 
+// A found file's time as a date-time a second on (into the file, where a cut's edges are); false
+// when it is no time.
+bool SecondIn(const char (&text)[16], DR_DateTime* out)
+{
+    if (strnlen(text, sizeof text) != 14)
+        return false;
+    auto field = [&](int at, int n) { return std::atoi(std::string(text + at, std::size_t(n)).c_str()); };
+    *out = {field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), std::min(field(12, 2) + 1, 59)};
+    return true;
+}
+
 // A found file's time: NUL-terminated, and "YYYYMMDDhhmmss" or empty (a time it cannot say).
 bool IsStamp(const char (&text)[16])
 {
@@ -85,13 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(std::memchr(r.name, 0, sizeof r.name) != nullptr && IsStamp(r.start_time) && IsStamp(r.end_time));
                 if (n++ > 2)
                     continue;
-                // The first file also by time: every file of the channel, one after another.
-                Delivery byFile, byTime;
+                // The first file also by time: every file of the channel, one after another; and a
+                // second into it, cut at both edges.
+                Delivery byFile, byTime, inFile;
                 const DR_DiskPath disk{p.c_str(), {0, 0, 0}};
                 const int s = DR_FILE_GetStreamByFile(r.name, 64, 0, &Sink, &byFile);
                 const int t = n == 1 ? DR_FILE_GetStreamByTime(&disk, &from, &to, channel, 64, &Sink, &byTime) : -1;
                 Drain(s, t);
-                Check(!byFile.outOfOrder && !byTime.outOfOrder);
+                DR_DateTime second;
+                const int u = n == 1 && SecondIn(r.start_time, &second)
+                                  ? DR_FILE_GetStreamByTime(&disk, &second, &second, channel, 64, &Sink, &inFile)
+                                  : -1;
+                Drain(u, -1);
+                Check(!byFile.outOfOrder && !byTime.outOfOrder && !inFile.outOfOrder);
             }
             DR_FILE_FindClose(h);
         }

@@ -288,14 +288,22 @@ void TestStartup::scriptStepsOnGoodAndBrokenFolders()
     if (steps.contains(QStringLiteral("pace:"))) {
         // Every window in step counted; recording seconds per wall second, not milliseconds: at 1x
         // no window goes through two seconds of recording in one (a load only makes them slower).
+        // Nor does one stand still: a window that keeps playing goes through about a second of
+        // recording a second also on a loaded machine, for one that falls behind drops its late
+        // pictures and keeps its clock, and the step holds it back for no longer than a file
+        // change takes. The slowest went through 0.98 to 1.0 unloaded, 0.92 with every core busy
+        // twice over, 0.78 under ThreadSanitizer four runs at once; a window that stood still for
+        // half of the time or more gives 0.5 or less (one frozen throughout, and the others the
+        // step holds back for it: 0).
         const QRegularExpressionMatch pace =
             QRegularExpression(QStringLiteral("varpen: pace windows ([0-9]+) slowest ([0-9.]+) fastest ([0-9.]+)\n"))
                 .match(run.log);
         QVERIFY2(pace.hasMatch(), qPrintable(run.log));
         QCOMPARE(pace.captured(1).toInt(), 4);
+        qInfo().noquote() << pace.captured(0).trimmed();
         const double slowest = pace.captured(2).toDouble();
         const double fastest = pace.captured(3).toDouble();
-        QVERIFY2(slowest >= 0 && slowest <= fastest && fastest < 2, qPrintable(pace.captured(0)));
+        QVERIFY2(slowest > 0.5 && slowest <= fastest && fastest < 2, qPrintable(pace.captured(0)));
     }
     QVERIFY2(!run.log.contains(QStringLiteral("QThread: Destroyed")), qPrintable(run.log));
     QVERIFY2(!run.log.contains(QStringLiteral("FAILED")), qPrintable(run.log));

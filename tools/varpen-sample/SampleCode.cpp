@@ -52,7 +52,9 @@ Mark read(const QImage& source)
     Mark m;
     if (source.isNull())
         return m;
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    // A picture of luma alone is read as it is (no copy of a large picture to read 64 cells).
+    const bool gray = source.format() == QImage::Format_Grayscale8;
+    const QImage image = gray ? source : source.convertToFormat(QImage::Format_RGB32);
     std::uint64_t word = 0;
     for (int i = 0; i < kCols * kRows; ++i) {
         // Average the luma of the middle half of the cell; edges blur under compression and scaling.
@@ -61,9 +63,9 @@ Mark read(const QImage& source)
         const int y0 = int(c.y() + c.height() / 4), y1 = int(c.y() + 3 * c.height() / 4);
         long sum = 0, n = 0;
         for (int y = y0; y <= y1 && y < image.height(); ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const uchar* line = image.constScanLine(y);
             for (int x = x0; x <= x1 && x < image.width(); ++x) {
-                sum += qGray(line[x]);
+                sum += gray ? line[x] : qGray(reinterpret_cast<const QRgb*>(line)[x]);
                 ++n;
             }
         }

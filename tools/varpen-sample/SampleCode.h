@@ -23,7 +23,8 @@ struct Mark {
 QRect barcodeRect(QSize size);
 // Draws the barcode of `mark` into `image` (any format QPainter can paint on).
 void draw(QImage& image, const Mark& mark);
-// Reads the barcode back; valid == false when the check bits do not match.
+// Reads the barcode back; valid == false when the check bits do not match. A Format_Grayscale8
+// picture (a decoded picture's luma plane) is read without converting it.
 Mark read(const QImage& image);
 
 }  // namespace SampleCode

@@ -20,6 +20,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -607,6 +608,15 @@ QImage FrameImage(const AVFrame* frame)
     return img;
 }
 
+// The luma plane of a YUV picture, sharing the frame's memory (any other picture converted whole).
+QImage LumaImage(const AVFrame* frame)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || !frame->data[0])
+        return FrameImage(frame);
+    return QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_Grayscale8);
+}
+
 }  // namespace
 
 QImage DecodeFirstPicture(const QString& path, std::int64_t pos, bool program_stream)
@@ -645,7 +655,8 @@ QImage DecodeFirstPicture(const QString& path, std::int64_t pos, bool program_st
     return img;
 }
 
-DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture)
+DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture,
+                            PictureForm form)
 {
     DecodeReport report;
     AVFormatContext* ctx = nullptr;
@@ -678,7 +689,7 @@ DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::fu
                     ? kNoPictureTime
                     : av_rescale_q(frame->pts, ctx->streams[vindex]->time_base, AVRational{1, int(SF_PTS_CLOCK)}));
             if (picture)
-                picture(FrameImage(frame.get()));
+                picture(form == PictureForm::Luma ? LumaImage(frame.get()) : FrameImage(frame.get()));
             av_frame_unref(frame.get());
         }
     };

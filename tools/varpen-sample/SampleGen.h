@@ -107,6 +107,11 @@ struct DecodeReport {
     std::vector<std::int64_t> picture_pts;
 };
 constexpr std::int64_t kNoPictureTime = INT64_MIN;
-DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture);
+// How `picture` gets each picture: whole in colour, or its luma plane alone (Format_Grayscale8,
+// enough for SampleCode::read and far cheaper for large pictures; it shares the decoder's memory,
+// so it is valid during the call only).
+enum class PictureForm { Colour, Luma };
+DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture,
+                            PictureForm form = PictureForm::Colour);
 
 }  // namespace SampleGen

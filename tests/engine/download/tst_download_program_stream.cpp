@@ -11,12 +11,7 @@
 #include "engine/WorkerReaper.h"
 #include "tests/engine/download/DownloadFixture.h"
 #include "tests/engine/playback/PlaySamples.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "tests/support/DecodedRecording.h"
 
 using namespace Varpen;
 using namespace DownloadFixture;
@@ -27,81 +22,6 @@ constexpr int kJobTimeout_ms = 60000;
 constexpr int kHeader = 40;
 constexpr int kFps = 25;
 constexpr int kKeyint = 50;  // a keyframe every 2 s
-
-struct Decoded {
-    bool opened = false;
-    int packets = 0;  // pictures the demuxer handed over
-    int broken = 0;   // refused by the decoder, or decoded with damage
-    bool firstKey = false;
-    QList<qint64> codes;  // the barcode of each picture, in the order shown
-};
-
-QImage ToImage(const AVFrame* frame)
-{
-    QImage img(frame->width, frame->height, QImage::Format_RGB32);
-    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws)
-        return {};
-    std::uint8_t* dst[1] = {img.bits()};
-    const int stride[1] = {int(img.bytesPerLine())};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-    sws_freeContext(sws);
-    return img;
-}
-
-// Every picture of the program stream behind the 40-byte header of `path`.
-Decoded DecodeProgramStream(const QString& path)
-{
-    Decoded out;
-    AVFormatContext* ctx = nullptr;
-    AVDictionary* opts = nullptr;
-    av_dict_set_int(&opts, "skip_initial_bytes", kHeader, 0);
-    const int ret = avformat_open_input(&ctx, QFile::encodeName(path).constData(), av_find_input_format("mpeg"), &opts);
-    av_dict_free(&opts);
-    if (ret < 0)
-        return out;
-    out.opened = avformat_find_stream_info(ctx, nullptr) >= 0;
-    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = video >= 0 ? avcodec_find_decoder(ctx->streams[video]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    if (!dec || avcodec_parameters_to_context(dec, ctx->streams[video]->codecpar) < 0 ||
-        (dec->thread_count = 1, avcodec_open2(dec, codec, nullptr)) < 0) {
-        out.opened = false;
-    } else {
-        auto receive = [&] {
-            int r;
-            while ((r = avcodec_receive_frame(dec, frame)) >= 0) {
-                if (out.codes.isEmpty())
-                    out.firstKey = frame->key_frame && frame->pict_type == AV_PICTURE_TYPE_I;
-                if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
-                    ++out.broken;
-                out.codes << playtest::FrameCode(ToImage(frame), kFps);
-                av_frame_unref(frame);
-            }
-            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-                ++out.broken;
-        };
-        while (av_read_frame(ctx, pkt) >= 0) {
-            if (pkt->stream_index == video) {
-                ++out.packets;
-                if (avcodec_send_packet(dec, pkt) < 0)
-                    ++out.broken;
-                receive();
-            }
-            av_packet_unref(pkt);
-        }
-        avcodec_send_packet(dec, nullptr);
-        receive();
-    }
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
-    avformat_close_input(&ctx);
-    return out;
-}
 
 bool RunSample(const QStringList& args)
 {
@@ -204,9 +124,10 @@ private slots:
         for (int i = 0; i < outputs.size(); ++i) {
             const QByteArray bytes = ReadAll(outputs[i]);
             QCOMPARE(bytes.mid(kHeader, 4), QByteArray("\x00\x00\x01\xba", 4));
-            const Decoded pictures = DecodeProgramStream(outputs[i]);
+            const decodetest::Decoded pictures = decodetest::DecodeStream(outputs[i], kHeader, "mpeg", kFps);
             QVERIFY(pictures.opened);
             QCOMPARE(pictures.broken, 0);
+            QVERIFY2(pictures.messages.isEmpty(), qPrintable(pictures.messages.join('\n')));
             QVERIFY(pictures.firstKey);
             QCOMPARE(pictures.codes.size(), pictures.packets);
             // From the keyframe at or before the piece's begin to the picture before the first
@@ -221,9 +142,7 @@ private slots:
             QCOMPARE(pictures.codes.first(), keyBefore);
             for (int k = 1; k < pictures.codes.size(); ++k)
                 QCOMPARE(pictures.codes[k], pictures.codes[k - 1] + 1);
-            QVERIFY2(
-                pictures.codes.last() + 1 >= keyAfter,
-                qPrintable(QStringLiteral("last %1, the next keyframe %2").arg(pictures.codes.last()).arg(keyAfter)));
+            QCOMPARE(pictures.codes.last() + 1, keyAfter);
         }
     }
 

@@ -61,6 +61,20 @@ bool StopWithoutCause(const Varpen::PlayState& s)
     return !s.IsPlaying() && !s.endOfList && s.error == Varpen::kPlayErrorNone;
 }
 
+// Windows in step whose passes the test runs, one at a time, on its own thread.
+class SyncByHand : public Varpen::SynPlaybackInteraction {
+public:
+    // What the thread does when it starts: the members hold at their next files.
+    void Begin() { OnThreadStart(); }
+    void End() { OnThreadExit(); }
+    // Carries out the commands given, then one pass (without the pause between two passes).
+    void PassNow()
+    {
+        Wake();
+        RunOnce();
+    }
+};
+
 // A copy of a sample folder whose first segment file is broken in one of the ways BreakFile
 // knows; "blocked" leaves the file whole.
 bool BreakFirstSegment(const SampleFolder& from, const QString& to, const QString& kind, SampleFolder* out)
@@ -87,6 +101,8 @@ private:
     SampleFolder m_gop2b;
     // Files of 4 s one after another (no gap), for windows in step across file changes.
     SampleFolder m_chain;
+    // Two files of 4 s, the second 3 s after the first ends (made by the test that needs it).
+    SampleFolder m_gap3;
 
     // Moves virtual time by `ns` and lets every listed port show what is due.
     void Advance(std::initializer_list<CPlayBackInteraction*> engines, std::int64_t ns)
@@ -611,6 +627,175 @@ private slots:
         const time_t ta = a.GetCurrentTime(), tb = b.GetCurrentTime(), tc = c.GetCurrentTime();
         QVERIFY2(std::max({ta, tb, tc}) - std::min({ta, tb, tc}) <= 1, "the windows did not go on together");
         QVERIFY(!gaveUp);
+        sync.StopAll();
+    }
+
+    // Two windows in step, one held at its next file, which starts 3 s after the other's, while
+    // the operator pauses all for 1.5 s, steps frames over 1.5 s, or plays at 1/2x and then at
+    // 1x: the held one goes on from the picture it stands at once the other has come there, and
+    // neither skips a picture afterwards, at the held one's file change nor at the other's next
+    // one (the group's clock counted the pause, the steps or the time at 1/2x as travelled at 1x:
+    // the held one went on 1.5 s past its picture, the other was later pulled ahead). The step's
+    // wall clock is the players' virtual one, and a file change takes none of it.
+    void heldWindowGoesOnFromItsPictureAfterCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a pause for all of 1.5 s") << "pause";
+        QTest::newRow("single steps over 1.5 s") << "steps";
+        QTest::newRow("1/2x, then 1x") << "speed";
+    }
+    void heldWindowGoesOnFromItsPictureAfterCommands()
+    {
+        QFETCH(QString, command);
+        if (!m_gap3.ok)
+            m_gap3 = playtest::MakeSample(m_own.filePath(QStringLiteral("gap3")),
+                                          {QStringLiteral("--channels"), QStringLiteral("1"), QStringLiteral("--days"),
+                                           QStringLiteral("1"), QStringLiteral("--segments-per-day"),
+                                           QStringLiteral("2"), QStringLiteral("--segment-length"), QStringLiteral("4"),
+                                           QStringLiteral("--gap"), QStringLiteral("3")});
+        QVERIFY2(m_gap3.ok, "varpen-sample did not write the files 3 s apart");
+        const time_t t0 = m_chain.files[0].start;
+        QCOMPARE(m_gap3.files[0].start, t0);
+        QCOMPARE(m_gap3.files[1].start, t0 + 7);
+        QCOMPARE(m_chain.files[1].start, t0 + 4);
+        const int fps = m_chain.fps;
+        VideoSurface sa, sb;
+        CPlayBackInteraction a, b;  // a: the next file 3 s later; b: files one after another
+        QVERIFY(playtest::SearchSample(a, m_gap3));
+        QVERIFY(playtest::SearchSample(b, m_chain));
+        SyncByHand sync;
+        sync.SetWallClock([this] { return m_clock->NowNs() / 1'000'000; });
+        sync.SetCrossingPasses(1 << 20);
+        QVERIFY(sync.AddInteraction(&a, sa.surfaceId()));
+        QVERIFY(sync.AddInteraction(&b, sb.surfaceId()));
+        QVERIFY(a.StartPlayback(sa.surfaceId(), t0 + 3));
+        QVERIFY(b.StartPlayback(sb.surfaceId(), t0 + 3));
+        QTRY_VERIFY_WITH_TIMEOUT(a.GetCurrentTimeMs() == (t0 + 3) * 1000 && b.GetCurrentTimeMs() == (t0 + 3) * 1000,
+                                 kSettle_ms);
+        sync.Begin();
+        auto shown = [&](VideoSurface& surface, CPlayBackInteraction& e) {
+            vrend_test_WaitSettled(e.GetPlayPort(), kSettle_ms);
+            return playtest::FrameCode(surface.currentImage(), fps);
+        };
+        // Every picture each window shows from the command on, read before and after every pass.
+        std::vector<qint64> seenA, seenB;
+        bool recording = false;
+        auto record = [&] {
+            if (!recording)
+                return;
+            for (auto [seen, surface, engine] : {std::tuple(&seenA, &sa, &a), std::tuple(&seenB, &sb, &b)}) {
+                const qint64 code = shown(*surface, *engine);
+                if (seen->empty() || seen->back() != code)
+                    seen->push_back(code);
+            }
+        };
+        // The wall clock moves a picture at a time, a pass after each, until `done`. A window
+        // between two files (played out, opening, or without a picture), one its decoder has
+        // not got ahead of, and one held that the step is due to let go keep the clock standing
+        // meanwhile: this machine keeps up.
+        auto play = [&](auto done, int maxFrames) {
+            QElapsedTimer waited;
+            waited.start();
+            for (int frames = 0; !done();) {
+                if (frames >= maxFrames || waited.elapsed() > 60000)
+                    return false;
+                std::int64_t runningEarliest = std::numeric_limits<std::int64_t>::max();
+                std::int64_t earliest = runningEarliest;
+                bool waiting = false;
+                for (CPlayBackInteraction* e : {&a, &b}) {
+                    if (!e->IsPlaying())
+                        continue;
+                    const std::int64_t t = e->GetCurrentTimeMs();
+                    const int port = e->GetPlayPort();
+                    const std::uint32_t ahead = VRend_GetFramesAhead(port);
+                    if (e->GetPlayState().opening || t == -1 || VRend_GetSourceBufferRemain(port) == 0 ||
+                        (ahead == 0 && !e->IsPaused()))
+                        waiting = true;
+                    if (t == -1)
+                        continue;
+                    earliest = std::min(earliest, t);
+                    if (!e->IsPaused())
+                        runningEarliest = std::min(runningEarliest, t);
+                }
+                for (CPlayBackInteraction* e : {&a, &b}) {
+                    const std::int64_t t = e->GetCurrentTimeMs();
+                    const std::int64_t due = runningEarliest != std::numeric_limits<std::int64_t>::max()
+                                                 ? runningEarliest + 20
+                                                 : earliest + 20;
+                    if (e->IsPlaying() && e->IsPaused() && t != -1 && t <= due)
+                        waiting = true;
+                }
+                if (waiting) {
+                    QTest::qWait(2);
+                } else {
+                    Advance({&a, &b}, kFrameNs);
+                    ++frames;
+                    // Before the pass: a window at the end of its file may be stepped into the
+                    // next one by it.
+                    record();
+                }
+                sync.PassNow();
+                record();
+            }
+            return true;
+        };
+        auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                Advance({&a, &b}, kFrameNs);
+                record();
+                sync.PassNow();
+                record();
+            }
+        };
+        if (command == QLatin1String("speed")) {
+            QVERIFY(sync.SetSpeed(-1));
+            sync.PassNow();
+        }
+        // Both reach their next files at t0 + 4: b goes on, a is held at its first picture.
+        QVERIFY(play([&] { return b.GetCurrentTimeMs() >= (t0 + 5) * 1000; }, 400));
+        QCOMPARE(a.GetCurrentTimeMs(), (t0 + 7) * 1000);
+        QVERIFY(a.IsPaused());
+        vrend::PortStats before[2];
+        QVERIFY(vrend_test_GetStats(a.GetPlayPort(), &before[0]) && vrend_test_GetStats(b.GetPlayPort(), &before[1]));
+        recording = true;
+        record();
+        if (command == QLatin1String("pause")) {
+            QVERIFY(sync.Pause(true));
+            sync.PassNow();
+            frames(37);
+            QVERIFY(sync.Pause(false));
+        } else if (command == QLatin1String("steps")) {
+            for (int i = 0; i < 5; ++i) {
+                QVERIFY(sync.StepForward());
+                sync.PassNow();
+                record();
+                frames(7);
+            }
+            QVERIFY(sync.NormalSpeed());
+        } else {
+            QVERIFY(sync.SetSpeed(0));
+        }
+        sync.PassNow();
+        record();
+        // Past a's file change and b's next one (t0 + 8), to a second after.
+        QVERIFY(play([&] { return b.GetCurrentTimeMs() >= (t0 + 9) * 1000; }, 400));
+        QVERIFY(!seenA.empty() && !seenB.empty());
+        QCOMPARE(seenA.front(), qint64(t0 + 7) * fps);
+        for (const std::vector<qint64>* seen : {&seenA, &seenB}) {
+            for (std::size_t i = 1; i < seen->size(); ++i)
+                QVERIFY2(
+                    (*seen)[i] == (*seen)[i - 1] + 1,
+                    qPrintable(QStringLiteral("%1 went from %2 to %3")
+                                   .arg(seen == &seenA ? QLatin1String("the held window") : QLatin1String("the other"))
+                                   .arg((*seen)[i - 1] - qint64(t0) * fps)
+                                   .arg((*seen)[i] - qint64(t0) * fps)));
+        }
+        QVERIFY2(std::abs(seenA.back() - seenB.back()) <= 1, "the windows are not in step");
+        vrend::PortStats after[2];
+        QVERIFY(vrend_test_GetStats(a.GetPlayPort(), &after[0]) && vrend_test_GetStats(b.GetPlayPort(), &after[1]));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(after[i].totals.frames_late, before[i].totals.frames_late);
+        sync.End();
         sync.StopAll();
     }
 

@@ -418,6 +418,76 @@ private slots:
         QCOMPARE(releasedFrom, from_ms < 0 ? std::int64_t(-1) : T0 * 1000 + from_ms);
     }
 
+    // The group's clock through the operator's commands for all while a window is held at its
+    // next file, which starts 3 s after the other's: it stands through a pause and single steps,
+    // a change of speed counts the time before it at the former speed, and the held window goes
+    // on from its picture once the other has come there (it went on 1.5 s past it when the
+    // clock counted a pause of 1.5 s as travelled). Events at wall-clock times in ms: a pass
+    // ("WALL tokens", as above) or a command ("WALL pause", "play", "step", "normal", "speed N").
+    void stepRuleGroupClockThroughCommands_data()
+    {
+        QTest::addColumn<int>("level");  // at the start
+        QTest::addColumn<Passes>("events");
+        QTest::addColumn<Passes>("expected");  // per pass
+        QTest::addColumn<int>("from_ms");      // after T0 at the release
+        const Passes toHold = {"0 0:4.960 0:4.960", "40 1:? 0:5.000", "80 1:8 0:5.040"};
+        const Passes held = {"RR", "SR", "NR"};
+        QTest::newRow("1x: a pause for all of 1.5 s")
+            << 0 << toHold + Passes{"100 pause", "1600 play", "1640 1:8 0:5.100", "4540 1:8 0:8.000"}
+            << held + Passes{"NR", "LR"} << 8000;
+        // The other window moves on by 100 ms in single steps, its clock standing.
+        QTest::newRow("1x: single steps, then normal play")
+            << 0 << toHold + Passes{"100 step", "1600 normal", "1640 1:8 0:5.200", "4440 1:8 0:8.000"}
+            << held + Passes{"NR", "LR"} << 8000;
+        QTest::newRow("1/2x, then 1x") << -1 << Passes{"0 0:4.960 0:4.960", "40 1:? 0:4.980",   "80 1:8 0:5.000",
+                                                       "1000 speed 0",      "1040 1:8 0:5.500", "3540 1:8 0:8.000"}
+                                       << Passes{"RR", "SR", "NR", "NR", "LR"} << 8000;
+        // Paused just before a file change: the change counts from the play on, not from the
+        // last pass before the pause.
+        QTest::newRow("1x: a pause of 1.5 s just before a file change")
+            << 0 << Passes{"0 0:4.960 0:4.960", "20 pause", "1520 play", "1560 1:? 0:5.020", "1600 1:5 0:5.060"}
+            << Passes{"RR", "SR", "LR"} << 5060;
+    }
+    void stepRuleGroupClockThroughCommands()
+    {
+        QFETCH(int, level);
+        QFETCH(Passes, events);
+        QFETCH(Passes, expected);
+        QFETCH(int, from_ms);
+        Varpen::SyncStepRule rule;
+        std::int64_t releasedFrom = -2;
+        int pass = 0;
+        for (const QString& event : events) {
+            const int space = event.indexOf(QLatin1Char(' '));
+            const std::int64_t wall_ms = event.left(space).toLongLong();
+            const QString body = event.mid(space + 1);
+            if (body == QLatin1String("pause") || body == QLatin1String("step")) {
+                rule.StandGroup(wall_ms);
+            } else if (body == QLatin1String("play")) {
+                rule.RunGroup(level, wall_ms);
+            } else if (body == QLatin1String("normal")) {
+                level = 0;
+                rule.RunGroup(level, wall_ms);
+            } else if (body.startsWith(QLatin1String("speed "))) {
+                level = body.mid(6).toInt();
+                rule.SetGroupLevel(level, wall_ms);
+            } else {
+                std::vector<Varpen::SyncMemberView> views;
+                const QStringList tokens = body.split(QLatin1Char(' '));
+                for (int m = 0; m < tokens.size(); ++m)
+                    views.push_back(ParseMember(std::uintptr_t(m + 1), tokens[m]));
+                const Actions actions = rule.Plan(views, level, wall_ms);
+                QVERIFY(pass < expected.size());
+                QCOMPARE(ActionLetters(actions), expected[pass++]);
+                const auto released = std::find(actions.begin(), actions.end(), L);
+                if (released != actions.end())
+                    releasedFrom = rule.FromMs()[std::size_t(released - actions.begin())];
+            }
+        }
+        QCOMPARE(pass, expected.size());
+        QCOMPARE(releasedFrom, T0 * 1000 + from_ms);
+    }
+
     // A window the step paused while it made up a lag goes on from where its clock stood.
     void stepRulePausedWindowGoesOnFromWhereItStood()
     {

@@ -73,6 +73,9 @@ private slots:
     void ptsDistance();
     void programStreamCuts_data();
     void programStreamCuts();
+    void packHoldsItsPackets();
+    void programStreamCutBegin_data();
+    void programStreamCutBegin();
 };
 
 static SF_StreamHeader sampleHeader()
@@ -323,10 +326,10 @@ void TestStreamHeader::ptsDistance()
     QCOMPARE(qint64(SF_PtsDistance(a, b)), distance);
 }
 
-// A cut that starts at a keyframe's pack clears what comes before the keyframe in the pack's video
-// data (and the timestamp of the PES, a cleared picture's); one that ends before it keeps the
-// pictures before it in that pack and clears the keyframe. A keyframe that starts its pack is
-// cut from pack to pack, unchanged.
+// A cut that starts at a keyframe's pack (or PES) clears what comes before the keyframe in the
+// video data (and the timestamps of a PES cleared of a picture's start); one that ends before it
+// keeps the pictures before it in that PES and clears the keyframe. A keyframe that starts its
+// pack is cut from pack to pack, unchanged; one that begins only in a later pack is not the cut's.
 void TestStreamHeader::programStreamCuts_data()
 {
     QTest::addColumn<bool>("mpeg2");
@@ -337,6 +340,10 @@ void TestStreamHeader::programStreamCuts_data()
         QTest::addRow("%s, keyframe behind other pictures in its PES", kind) << mpeg2 << 1;
         QTest::addRow("%s, keyframe in the pack's second PES", kind) << mpeg2 << 2;
         QTest::addRow("%s, no keyframe in the pack", kind) << mpeg2 << 3;
+        QTest::addRow("%s, keyframe's parameter sets and slice in the next pack", kind) << mpeg2 << 4;
+        QTest::addRow("%s, keyframe's start code split over two packs", kind) << mpeg2 << 5;
+        QTest::addRow("%s, keyframe only in the next pack", kind) << mpeg2 << 6;
+        QTest::addRow("%s, keyframe's PES without a pack", kind) << mpeg2 << 7;
     }
 }
 
@@ -346,6 +353,7 @@ void TestStreamHeader::programStreamCuts()
     QFETCH(int, layout);
     const std::int64_t pos = 1000;  // where the pack lies in its file
     const QByteArray pack = PackHeader(mpeg2);
+    const QByteArray delimiter = Bytes({0, 0, 0, 1, 0x09, 0x10});
     QByteArray data, start, end;  // the pack; the cut from it on; the cut up to the keyframe
     std::int64_t endAt = pos;
     switch (layout) {
@@ -371,6 +379,38 @@ void TestStreamHeader::programStreamCuts()
         endAt = pos + data.size();
         break;
     }
+    case 4: {
+        // Only the end of an earlier picture before the keyframe's delimiter: the PES's time is the keyframe's.
+        const QByteArray first = kTail + delimiter;
+        const QByteArray next = pack + Pes(mpeg2, kKeyframe);
+        data = pack + Pes(mpeg2, first) + next;
+        start = pack + PesHeader(mpeg2, int(first.size())) + QByteArray(kTail.size(), 0) + delimiter + next;
+        end = pack + PesHeader(mpeg2, int(first.size())) + kTail + QByteArray(delimiter.size(), 0);
+        endAt = pos + end.size();
+        break;
+    }
+    case 5: {
+        const QByteArray first = kTail + Bytes({0});
+        const QByteArray next = pack + Pes(mpeg2, kKeyframe.mid(1));
+        data = pack + Pes(mpeg2, first) + next;
+        start = pack + PesHeader(mpeg2, int(first.size())) + QByteArray(first.size(), 0) + next;
+        end = pack + Pes(mpeg2, first);
+        endAt = pos + end.size();
+        break;
+    }
+    case 6:
+        data = pack + Pes(mpeg2, kTail + kPicture) + pack + Pes(mpeg2, kKeyframe);
+        start = data;
+        break;
+    case 7: {
+        const QByteArray before = kTail + kPicture;
+        data = Pes(mpeg2, before + kKeyframe);
+        start = PesHeaderWithoutStamps(mpeg2, int(before.size() + kKeyframe.size())) + QByteArray(before.size(), 0) +
+                kKeyframe;
+        end = PesHeader(mpeg2, int(before.size() + kKeyframe.size())) + before + QByteArray(kKeyframe.size(), 0);
+        endAt = pos + data.size();
+        break;
+    }
     default:
         data = pack + Pes(mpeg2, kTail + kPicture);
         start = data;
@@ -388,7 +428,7 @@ void TestStreamHeader::programStreamCuts()
     edits.clear();
     QCOMPARE(SF_PsCutEnd(bytes, std::size_t(padded.size()), pos, SF_VIDEO_H264, &edits), endAt);
     if (endAt > pos) {
-        cut = data;
+        cut = data.left(int(endAt - pos));
         // Applied block by block, as a stream delivers them.
         for (int at = 0; at < cut.size(); at += 7)
             SF_ApplyEdits(edits, pos + at, reinterpret_cast<std::uint8_t*>(cut.data()) + at,
@@ -398,14 +438,91 @@ void TestStreamHeader::programStreamCuts()
         QVERIFY(edits.empty());
     }
 
-    // The pack holds its PES right behind its header, nowhere else; bytes that are no pack hold
-    // nothing and are cut as they are.
-    QVERIFY(SF_PsPackHolds(bytes, std::size_t(padded.size()), std::size_t(pack.size())));
-    QVERIFY(!SF_PsPackHolds(bytes, std::size_t(padded.size()), std::size_t(pack.size()) + 1));
-    const auto* pes = bytes + pack.size();
+    // Bytes that are neither a pack nor a PES are cut as they are.
     edits.clear();
-    QVERIFY(!SF_PsCutStart(pes, std::size_t(padded.size() - pack.size()), pos, SF_VIDEO_H264, &edits));
-    QCOMPARE(SF_PsCutEnd(pes, std::size_t(padded.size() - pack.size()), pos, SF_VIDEO_H264, &edits), std::int64_t(-1));
+    QVERIFY(!SF_PsCutStart(bytes + 1, std::size_t(padded.size() - 1), pos + 1, SF_VIDEO_H264, &edits));
+    QCOMPARE(SF_PsCutEnd(bytes + 1, std::size_t(padded.size() - 1), pos + 1, SF_VIDEO_H264, &edits),
+             std::int64_t(-1));
+    QVERIFY(edits.empty());
+}
+
+// The pack holds its PES right behind its header, nowhere else.
+void TestStreamHeader::packHoldsItsPackets()
+{
+    for (const bool mpeg2 : {false, true}) {
+        const QByteArray pack = PackHeader(mpeg2);
+        const QByteArray first = Pes(mpeg2, kTail + kPicture);
+        const QByteArray padded = pack + first + Pes(mpeg2, kKeyframe) + pack;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(padded.constData());
+        const std::size_t size = std::size_t(padded.size());
+        QVERIFY(SF_PsPackHolds(bytes, size, std::size_t(pack.size())));
+        QVERIFY(SF_PsPackHolds(bytes, size, std::size_t(pack.size() + first.size())));
+        QVERIFY(!SF_PsPackHolds(bytes, size, std::size_t(pack.size()) + 1));
+        QVERIFY(!SF_PsPackHolds(bytes + pack.size(), size - pack.size(), std::size_t(first.size())));
+    }
+}
+
+// A cut at a keyframe's PES that no pack header comes before (camera-like streams write one every
+// ~0.5 MB): the packet before it becomes a pack header and padding, so that the cut starts with a
+// pack that leads to the keyframe's PES; with no room for that, the cut starts at the PES.
+void TestStreamHeader::programStreamCutBegin_data()
+{
+    QTest::addColumn<bool>("mpeg2");
+    QTest::addColumn<int>("beforeBytes");  // the payload of the packet before the keyframe's PES
+    QTest::addColumn<bool>("packMade");
+    for (const bool mpeg2 : {false, true}) {
+        const char* kind = mpeg2 ? "MPEG-2" : "MPEG-1";
+        QTest::addRow("%s, a PES before it", kind) << mpeg2 << 2000 << true;
+        // A pack header (12 or 14 bytes) and a padding packet's 6: the PES's header is 11 or 14 bytes.
+        QTest::addRow("%s, a PES just large enough before it", kind) << mpeg2 << (mpeg2 ? 6 : 7) << true;
+        QTest::addRow("%s, a PES a byte too small before it", kind) << mpeg2 << (mpeg2 ? 5 : 6) << false;
+        QTest::addRow("%s, a PES too small before it", kind) << mpeg2 << 1 << false;
+        QTest::addRow("%s, nothing before it", kind) << mpeg2 << -1 << false;
+    }
+}
+
+void TestStreamHeader::programStreamCutBegin()
+{
+    QFETCH(bool, mpeg2);
+    QFETCH(int, beforeBytes);
+    QFETCH(bool, packMade);
+    const std::int64_t filePos = 5000;  // where the bytes below lie in their file
+    const QByteArray before = beforeBytes < 0 ? QByteArray() : Pes(mpeg2, QByteArray(beforeBytes, char(0x5a)));
+    const QByteArray keyPes = Pes(mpeg2, kTail + kKeyframe);
+    const QByteArray file = before + keyPes + Pes(mpeg2, kPicture);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.constData());
+    const std::int64_t keyAt = filePos + before.size();
+
+    std::vector<SF_ByteEdit> edits;
+    const std::int64_t begin = SF_PsCutBegin(bytes, std::size_t(file.size()), filePos, keyAt, SF_VIDEO_H264, &edits);
+    QCOMPARE(begin, packMade ? filePos : keyAt);
+    QByteArray cut = file.mid(int(begin - filePos));
+    for (int at = 0; at < cut.size(); at += 5)
+        SF_ApplyEdits(edits, begin + at, reinterpret_cast<std::uint8_t*>(cut.data()) + at,
+                      std::size_t(std::min<int>(5, int(cut.size()) - at)));
+    // The keyframe's PES with the end of the earlier picture cleared (its time is the keyframe's).
+    const QByteArray keyCut = PesHeader(mpeg2, int(kTail.size() + kKeyframe.size())) + QByteArray(kTail.size(), 0) + kKeyframe;
+    QCOMPARE(cut.mid(int(keyAt - begin), keyCut.size()).toHex(' '), keyCut.toHex(' '));
+    if (packMade) {
+        const auto* made = reinterpret_cast<const std::uint8_t*>(cut.constData());
+        QVERIFY(SF_PsPackHolds(made, std::size_t(cut.size()), std::size_t(before.size())));
+        QCOMPARE(SF_SniffContainer(made, std::size_t(cut.size())), int(SF_CONTAINER_MPEGPS));
+        // The pack header takes the form of the stream's PES, and padding fills the rest.
+        QCOMPARE(int(made[4] & 0xc0), mpeg2 ? 0x40 : 0x00);
+        const int packBytes = mpeg2 ? 14 : 12;
+        QCOMPARE(cut.mid(packBytes, 4).toHex(), QByteArray("000001be"));
+    }
+
+    // At a pack header the cut is SF_PsCutStart's.
+    const QByteArray packed = PackHeader(mpeg2) + keyPes;
+    edits.clear();
+    QCOMPARE(SF_PsCutBegin(reinterpret_cast<const std::uint8_t*>(packed.constData()), std::size_t(packed.size()), filePos,
+                           filePos, SF_VIDEO_H264, &edits),
+             filePos);
+    QVERIFY(!edits.empty());
+    // Nothing a cut can start at: no edits.
+    edits.clear();
+    QCOMPARE(SF_PsCutBegin(bytes, std::size_t(file.size()), filePos, keyAt + 1, SF_VIDEO_H264, &edits), std::int64_t(-1));
     QVERIFY(edits.empty());
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -256,7 +257,11 @@ private slots:
         QVERIFY(!VRend_Slow(p.port()));
     }
 
-    // The remaining count reaches 0 only once the end was announced and the last frame shown.
+    // The remaining count reaches 0 only once the end was announced and the last frame shown. At
+    // 1x, with the end announced before the port runs dry (a machine that keeps up: the source
+    // has delivered the file long before its last pictures are due), every picture of the stream
+    // is shown at its time, the last ones too: none is dropped as late. The clock moves one frame
+    // at a time and the port settles in between, so a slow decoder only makes the test slower.
     void remainReachesZeroAfterTheLastFrame_data() { BothStreams(); }
     void remainReachesZeroAfterTheLastFrame()
     {
@@ -270,21 +275,22 @@ private slots:
         QVERIFY(p.Settle());
         // The first frame is shown at once; the decoder gets ahead of it while the clock stands.
         QTRY_VERIFY_WITH_TIMEOUT(VRend_GetFramesAhead(p.port()) >= 2, kSettle);
-        for (int i = 0; i < 80; ++i)
+        // Up to the last picture the port can show without the end: settled with nothing decoded
+        // ahead, its decoder waits for more input. The clock stands at that picture's time.
+        for (int i = 0; i < 60 && VRend_GetFramesAhead(p.port()) != 0; ++i)
             Advance(p, kFrameNs);
+        QCOMPARE(VRend_GetFramesAhead(p.port()), 0u);
         // Without the end the demuxer and decoder still hold the last frames.
         QVERIFY(p.Shown() < 60);
         QVERIFY(VRend_GetSourceBufferRemain(p.port()) > 0);
-        QVERIFY(VRend_GetFramesAhead(p.port()) != VREND_DECODER_WAITING);
         QVERIFY(VRend_InputEnd(p.port()));
-        QTRY_COMPARE_WITH_TIMEOUT(VRend_GetFramesAhead(p.port()), VREND_DECODER_WAITING, kSettle);
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 60 && VRend_GetSourceBufferRemain(p.port()) > 0; ++i)
             Advance(p, kFrameNs);
-        // The frames the decoder held come late (the clock has gone on): each is shown, or dropped
-        // as late once the next is due, and the last is shown.
         const Seen seen = SeenOf(p.port());
-        QCOMPARE(seen.codes.size() + Stats(p).frames_late, std::size_t(60));
-        QCOMPARE(seen.codes.back(), 59);
+        std::vector<int> every(60);
+        std::iota(every.begin(), every.end(), 0);
+        QCOMPARE(seen.codes, every);
+        QCOMPARE(Stats(p).frames_late, 0u);
         for (std::uint32_t r : seen.remain)
             QVERIFY(r > 0);  // never 0 while a frame is on its way
         QCOMPARE(VRend_GetSourceBufferRemain(p.port()), 0u);

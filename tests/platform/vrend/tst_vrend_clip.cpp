@@ -1,8 +1,6 @@
 // Clips of the player layer: what a port shows, muxed again, on streams made at test time and
 // played in virtual time, read back with a plain decoder.
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
@@ -12,6 +10,7 @@
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/vrend.h"
 #include "platform/vrend/vrend_test.h"
+#include "tests/support/DecodeStream.h"
 #include "tools/varpen-sample/SampleGen.h"
 
 using SampleGen::MakeStream;
@@ -89,15 +88,9 @@ struct Decoded {
 };
 Decoded Decode(const QByteArray& header, const QByteArray& body)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("clip.mp4");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(header + body) != header.size() + body.size())
-        return {};
-    f.close();
     Decoded d;
-    d.report = SampleGen::DecodePictures(
-        path, header.size(), [&](const QImage& img) { d.codes.push_back(SampleGen::ReadFrameNumber(img)); });
+    d.report =
+        DecodeStream(header, body, [&](const QImage& img) { d.codes.push_back(SampleGen::ReadFrameNumber(img)); });
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/vrend/PesReader.h"
 #include "platform/vrend/PictureTimes.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr std::int64_t kWrap = std::int64_t(1) << 33;
 struct Picture {
     std::int64_t own;
     bool skipping = false;
+    std::size_t bytes = 1000;  // the decoded picture's size
 };
 
 // What the caller knows of the frame's duration before the first picture: our header's rate
@@ -43,7 +45,7 @@ Result Run(const std::vector<Picture>& pictures, Duration d = {}, std::vector<st
         times.Suggest(d.suggested);
     std::vector<Times::Timed> out;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        times.Put(int(i), pictures[i].own, 1000, pictures[i].skipping, out);
+        times.Put(int(i), pictures[i].own, pictures[i].bytes, pictures[i].skipping, out);
         if (waiting)
             waiting->push_back(times.Waiting());
     }
@@ -69,8 +71,40 @@ std::vector<std::int64_t> StreamTimes(double fps, int count, std::int64_t first 
     return t;
 }
 
+// A program stream's packet: its payload's size and its time (N: none).
+struct Pes {
+    std::int64_t size;
+    std::int64_t pts;
+};
+
+// The times PesTimes gives units of `units` bytes cut from the payloads of `packets`, each unit
+// taken once the packets up to its end have come (as a parser gives it).
+std::vector<std::int64_t> UnitTimes(const std::vector<Pes>& packets, const std::vector<std::int64_t>& units)
+{
+    vrend::PesTimes times;
+    std::vector<std::int64_t> out;
+    std::size_t next = 0;
+    std::int64_t fed = 0, taken = 0;
+    for (std::int64_t unit : units) {
+        while (fed < taken + unit && next < packets.size()) {
+            const Pes& p = packets[next];
+            times.AddPacket(p.size, p.pts == N ? vrend::PesTimes::kNone : p.pts,
+                            p.pts == N ? vrend::PesTimes::kNone : p.pts - F, std::int64_t(next) * 1000);
+            fed += p.size;
+            ++next;
+        }
+        const vrend::PesTimes::Time t = times.TakeUnit(unit);
+        out.push_back(t.pts == vrend::PesTimes::kNone ? N : t.pts);
+        if (t.pts != vrend::PesTimes::kNone && t.dts != t.pts - F)
+            return {};  // the decoding time goes with it
+        taken += unit;
+    }
+    return out;
+}
+
 }  // namespace
 
+Q_DECLARE_METATYPE(std::vector<Pes>)
 Q_DECLARE_METATYPE(std::vector<Picture>)
 Q_DECLARE_METATYPE(std::vector<std::int64_t>)
 Q_DECLARE_METATYPE(Duration)
@@ -242,6 +276,65 @@ private slots:
         for (std::size_t i = 0; i < got.size(); ++i)
             QCOMPARE(got[i], std::int64_t(7 + i) * F);
         QVERIFY(*std::max_element(waiting.begin(), waiting.end()) <= Times::kMaxWaiting);
+    }
+
+    // A packet's time belongs to the first unit that begins in its payload; a unit that begins
+    // after it there, or in a packet without a time, has none of its own.
+    void programStreamPacketTimes_data()
+    {
+        QTest::addColumn<std::vector<Pes>>("packets");
+        QTest::addColumn<std::vector<std::int64_t>>("units");
+        QTest::addColumn<std::vector<std::int64_t>>("times");
+        const std::int64_t a = 40 * 90000, b = a + F, c = a + 2 * F;
+        QTest::addRow("a packet each") << std::vector<Pes>{{100, a}, {200, b}, {50, c}}
+                                       << std::vector<std::int64_t>{100, 200, 50} << std::vector<std::int64_t>{a, b, c};
+        QTest::addRow("a start code straddling two packets")
+            << std::vector<Pes>{{102, a}, {198, c}, {100, N}} << std::vector<std::int64_t>{100, 150, 150}
+            << std::vector<std::int64_t>{a, N, c};
+        QTest::addRow("one byte of the start code in the packet before")
+            << std::vector<Pes>{{101, a}, {300, b}} << std::vector<std::int64_t>{100, 150, 151}
+            << std::vector<std::int64_t>{a, N, b};
+        QTest::addRow("two starts in one packet")
+            << std::vector<Pes>{{300, a}, {200, c}} << std::vector<std::int64_t>{100, 100, 150, 150}
+            << std::vector<std::int64_t>{a, N, N, c};
+        QTest::addRow("a picture over many packets")
+            << std::vector<Pes>{{2000, a}, {2000, N}, {2000, N}, {500, b}} << std::vector<std::int64_t>{6100, 400}
+            << std::vector<std::int64_t>{a, b};
+        QTest::addRow("a packet without a time")
+            << std::vector<Pes>{{100, a}, {100, N}, {100, c}} << std::vector<std::int64_t>{100, 100, 100}
+            << std::vector<std::int64_t>{a, N, c};
+        QTest::addRow("a unit before the first timed packet")
+            << std::vector<Pes>{{50, N}, {100, a}} << std::vector<std::int64_t>{60, 90}
+            << std::vector<std::int64_t>{N, a};
+    }
+    void programStreamPacketTimes()
+    {
+        QFETCH(std::vector<Pes>, packets);
+        QFETCH(std::vector<std::int64_t>, units);
+        QFETCH(std::vector<std::int64_t>, times);
+        QCOMPARE(UnitTimes(packets, units), times);
+    }
+
+    // Large pictures wait only as far as the bound of bytes, long before the bound of pictures:
+    // 4K pictures (12 MB decoded) one at a time, 1080p ones (3 MB) five at a time.
+    void waitingIsBoundedInBytes_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addRow("12 MB") << 12 * 1000 * 1000;
+        QTest::addRow("3 MB") << 3 * 1000 * 1000;
+    }
+    void waitingIsBoundedInBytes()
+    {
+        QFETCH(int, bytes);
+        // Untimed while the decoder leaves pictures out: each waits for the next timed one.
+        std::vector<Picture> pictures(40, Picture{N, true, std::size_t(bytes)});
+        pictures.front() = Picture{7 * F, true, std::size_t(bytes)};
+        std::vector<std::size_t> waiting;
+        const std::vector<std::int64_t> got = Run(pictures, {}, &waiting).times;
+        QCOMPARE(got.size(), pictures.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i], std::int64_t(7 + i) * F);
+        QCOMPARE(*std::max_element(waiting.begin(), waiting.end()), Times::kMaxWaitingBytes / std::size_t(bytes));
     }
 
     // While the duration is not known the first ones wait for a second timed picture as far as

@@ -942,17 +942,24 @@ private slots:
     // A recording that gives no picture at all (a file that holds nothing but its header, a
     // disk image whose files' data reads as zeros) is no video got from the disk, as data that
     // cannot be read is: said once, and the window stops; never "reach the end". In a list of
-    // files it is the file that gives none, also after one that played.
+    // files it is the file that gives none, also after one that played. A file whose pictures
+    // show but carry no recorder time (dated before 2000, which the packed time cannot hold)
+    // gave its pictures: the next file plays, to the end.
     void noPictureIsNoVideoFromDisk_data()
     {
         QTest::addColumn<QString>("recording");
-        QTest::newRow("a file of its header only") << "header only";
-        QTest::newRow("an image whose data reads as zeros") << "zeroed data";
-        QTest::newRow("a file of its header only after one that played") << "header only second";
+        QTest::addColumn<QString>("said");
+        const QString noVideo = QStringLiteral("Cannot get video from disk.");
+        QTest::newRow("a file of its header only") << "header only" << noVideo;
+        QTest::newRow("an image whose data reads as zeros") << "zeroed data" << noVideo;
+        QTest::newRow("a file of its header only after one that played") << "header only second" << noVideo;
+        QTest::newRow("files dated 1999, after the first one played")
+            << "dated 1999 second" << QStringLiteral("The video has reach the end.");
     }
     void noPictureIsNoVideoFromDisk()
     {
         QFETCH(QString, recording);
+        QFETCH(QString, said);
         const QString dir = m_dir.filePath(QStringLiteral("nopicture-") + QString(recording).replace(' ', '-'));
         const QStringList common = {QStringLiteral("--channels"),
                                     QStringLiteral("1"),
@@ -979,11 +986,15 @@ private slots:
                                           day.addDays(1).toSecsSinceEpoch() - 1, 0));
             QCOMPARE(found.size(), std::size_t(2));
         } else {
+            const bool dated1999 = recording.startsWith(QLatin1String("dated 1999"));
+            const QStringList date =
+                dated1999 ? QStringList{QStringLiteral("--start-date"), QStringLiteral("1999-12-30")} : QStringList{};
             const playtest::SampleFolder s =
-                playtest::MakeSample(dir, common + QStringList{QStringLiteral("--gap"), QStringLiteral("0")});
+                playtest::MakeSample(dir, common + date + QStringList{QStringLiteral("--gap"), QStringLiteral("0")});
             QVERIFY(s.ok);
             const bool second = recording.endsWith(QLatin1String("second"));
-            QVERIFY(QFile::resize(s.dir + QLatin1Char('/') + s.files[second ? 1 : 0].path, 40));
+            if (!dated1999)
+                QVERIFY(QFile::resize(s.dir + QLatin1Char('/') + s.files[second ? 1 : 0].path, 40));
             QVERIFY(playtest::SearchSample(*m_engine, s));
             if (second)
                 playFrom = s.files[0].end - 1;  // the last second of the first file
@@ -999,7 +1010,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying(), 15000);
         QTRY_VERIFY(!m_wnd->IsPollRunning());
         QTest::qWait(900);
-        QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("Cannot get video from disk.")});
+        QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{said});
         QCOMPARE(m_wnd->TimeLabel()->text(), QStringLiteral("0000-00-00 00:00:00"));
     }
 

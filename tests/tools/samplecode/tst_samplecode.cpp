@@ -40,11 +40,14 @@ void TestSampleCode::roundTrip()
     img.fill(QColor(90, 140, 60));
     SampleCode::draw(img, {time, frame, channel, true});
     const QImage scaled = img.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const SampleCode::Mark m = SampleCode::read(scaled);
-    QVERIFY(m.valid);
-    QCOMPARE(m.time, time);
-    QCOMPARE(m.frame, frame);
-    QCOMPARE(m.channel, channel);
+    // In colour, and as a decoded picture's luma plane alone.
+    for (const QImage& read : {scaled, scaled.convertToFormat(QImage::Format_Grayscale8)}) {
+        const SampleCode::Mark m = SampleCode::read(read);
+        QVERIFY(m.valid);
+        QCOMPARE(m.time, time);
+        QCOMPARE(m.frame, frame);
+        QCOMPARE(m.channel, channel);
+    }
     QVERIFY(QRect(QPoint(), drawn).contains(SampleCode::barcodeRect(drawn)));
 }
 
