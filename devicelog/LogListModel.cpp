@@ -31,6 +31,13 @@ void CLogListModel::Clear()
     endResetModel();
 }
 
+QModelIndex CLogListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows.Count() || column < 0 || column >= LogColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
 int CLogListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows.Count();

@@ -513,12 +513,15 @@ bool CStreamPlayer::PlayOn(std::int64_t clock_ms)
 
 bool CStreamPlayer::IsPaused()
 {
-    {
-        RTK_Guard guard(&m_lock);
-        if (m_carryPause && GetState().opening)
-            return m_pauseOnOpen;
-    }
+    if (m_carryPause.load() && GetState().opening)
+        return m_pauseOnOpen.load();
     return m_port.IsPaused();
+}
+
+void CStreamPlayer::HoldControlsLock(const std::function<void()>& while_held)
+{
+    RTK_Guard guard(&m_lock);
+    while_held();
 }
 
 bool CStreamPlayer::GetPictureSize(int* width, int* height)

@@ -160,7 +160,11 @@ public:
     // Index, end flag and error code of one moment.
     PlayState GetState() const { return Unpack(m_state.load()); }
     bool IsPlaying() const { return GetState().IsPlaying(); }
+    // Never waits for the controls lock, which the worker holds while it opens a file or seeks:
+    // the windows' polls on the GUI thread read it.
     bool IsPaused();
+    // Runs `while_held` under the controls lock, as the worker holds it (tests).
+    void HoldControlsLock(const std::function<void()>& while_held);
     // A clip that failed to write has ended by itself.
     bool IsClipping() { return m_clipping.load() && m_port.IsClipping(); }
     bool IsClipFailed() const { return m_port.IsClipFailed(); }
@@ -238,9 +242,10 @@ private:
     std::atomic<bool> m_stopping{false};
     // Under the controls lock: while the pass moves on to the next file (carrying the pause) or a
     // start or seek is pending or opening, the open of its port is paused when the window was
-    // (or the seek asked to be) paused, or is paused meanwhile.
-    bool m_carryPause = false;
-    bool m_pauseOnOpen = false;
+    // (or the seek asked to be) paused, or is paused meanwhile. Written under the lock, read by
+    // IsPaused without it.
+    std::atomic<bool> m_carryPause{false};
+    std::atomic<bool> m_pauseOnOpen{false};
     bool m_changingFile = false;  // the thread is opening the next file of the list
     std::atomic<bool> m_holdAtNextFile{false};
     std::atomic<time_t> m_startAt{-1};  // the second the located stream is shown from

@@ -1,4 +1,5 @@
 #include "app/CommonUtil.h"
+#include "app/HeapRules.h"
 #include "app/gui/OstraApplication.h"
 #include "app/SettingsManager.h"
 #include "app/StartupNotice.h"
@@ -33,6 +34,7 @@ void ShowStartupNoticeInWarnDlg(const QString& title, const QString& text)
 
 int main(int argc, char** argv)
 {
+    SetProcessHeapRules();
     auto app = std::make_unique<COstraApplication>(argc, argv, QStringLiteral("Varpen"));
     SetStartupNoticeHandler(ShowStartupNoticeInWarnDlg);
     if (app->IsAlreadyRunning() || app->IsScreenTooSmall())

@@ -9,7 +9,8 @@
 //     of a committed write of the same bytes (the write calls, the sync, the rename);
 //   - how late a 5 ms timer fires on the GUI thread (p99, worst) while 1,000,000 rows are listed
 //     and while they are exported, beside the same timer on the idle page (the machine's noise).
-// Ends with one line per aim: "aim NAME value V goal G met yes|no".
+// Ends with one line per aim: "aim NAME value V goal G met yes|no" (the export beside a plain write,
+// which does not sync as the export does, is a "figure" line without an aim).
 //   bench_devicelog [--runs N] [--big 0|1]      (--big 0 leaves out the 1,000,000-row case)
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogListModel.h"
@@ -417,7 +418,10 @@ int main(int argc, char** argv)
     for (double r : plainRatio)
         std::printf(" %.2f", r);
     std::printf(")\n");
-    Aim("export_100k_vs_write_x", Median(exported) / Median(plainAround), 2.0);
+    // The export syncs its file and the plain write does not: a figure to read, not an aim (the
+    // aim is the export beside a write committed as it is).
+    std::printf("figure export_100k_vs_write_x value %.2f (no aim: the export syncs, the plain write does not)\n",
+                Median(exported) / Median(plainAround));
     Aim("export_100k_vs_committed_write_x", Median(ratio), 2.0);
     Aim("listing_100k_ms", Median(listed), 300);
     if (big) {

@@ -44,10 +44,13 @@
 // else happened), then "aim NAME value worst_ms=W,p99_ms=P goal worst_ms<50,p99_ms<16 met yes|no"
 // (log_list_1m: "goal worst_ms<50"; the former measures: no aim).
 //
-// bench_gui_latency [--cap-s S] [--delay-ms D] [--play-s P] [--cases NAME,...] (D: the slow
-// disk's delay per read, 200 by default; P: how long the play cases play, 20 by default; --cases
-// runs the cases whose names hold one of the texts: "--cases _1080p" the four on 1080p). The
-// 1080p recordings are made only when a case on them runs, and kept in /tmp for the day.
+// bench_gui_latency [--cap-s S] [--delay-ms D] [--play-s P] [--cases NAME,...] [--stalls FILE
+// [--stall-ms T] [--stall-threads]] (D: the slow disk's delay per read, 200 by default; P: how long
+// the play cases play, 20 by default; --cases runs the cases whose names hold one of the texts:
+// "--cases _1080p" the four on 1080p; --stalls writes to FILE where the GUI thread was when it
+// stalled for more than T ms, 15 by default, with samples of its stack, and with
+// --stall-threads the other threads' once a stall: see StallSampler.h). The 1080p recordings are
+// made only when a case on them runs, and kept in /tmp for the day.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
@@ -71,10 +74,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/HeapRules.h"
 #include "app/LoopLag.h"
 #include "app/SettingsManager.h"
 #include "app/WorkerReaper.h"
 #include "bench/BenchCommon.h"
+#include "bench/gui/StallSampler.h"
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogBackup.h"
 #include "engine/PlayBackInteraction.h"
@@ -259,12 +264,14 @@ QList<QModelIndex> Channels(const QAbstractItemModel* model, const QModelIndex& 
 
 class LatencyBench {
 public:
-    LatencyBench(const QString& root, int cap_ms, int delay_ms, int play_ms, const QStringList& only)
+    LatencyBench(const QString& root, int cap_ms, int delay_ms, int play_ms, const QStringList& only,
+                 LatencyStalls::StallLog* stalls)
         : m_root(root),
           m_cap_ms(cap_ms),
           m_delay_ms(delay_ms),
           m_play_ms(play_ms),
           m_only(only),
+          m_stalls(stalls),
           m_watchdog(cap_ms + 120000)
     {
     }
@@ -322,6 +329,7 @@ private:
     int m_delay_ms;
     int m_play_ms;
     QStringList m_only;
+    LatencyStalls::StallLog* m_stalls;  // null unless asked for
     Watchdog m_watchdog;
     std::unique_ptr<CVarpenMainWnd> m_window;
     std::vector<Result> m_results;
@@ -516,6 +524,8 @@ void LatencyBench::Case(const QString& name, const std::function<bool()>& setup,
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
     });
+    if (m_stalls)
+        m_stalls->Begin(name);
     lag.Start();
     clock.start();
     cap.start(m_cap_ms);
@@ -528,6 +538,8 @@ void LatencyBench::Case(const QString& name, const std::function<bool()>& setup,
     cap.stop();
     Spin(kTail_ms);
     lag.Stop();
+    if (m_stalls)
+        m_stalls->End();
     const CLoopLag::Figures f = lag.Read();
     m_results.push_back({name, f, aim});
     Say(QStringLiteral("case %1 worst_ms %2 p99_ms %3").arg(name).arg(f.worst_ms, 0, 'f', 1).arg(f.p99_ms, 0, 'f', 1));
@@ -693,8 +705,8 @@ std::map<int, Shown> LatencyBench::ShownNow() const
 {
     std::map<int, Shown> shown;
     for (const auto& [window, player] : Page()->Players()) {
-        vrend::PortStats st;
-        if (player && vrend_test_GetStats(player->GetPlayPort(), &st))
+        vrend::PortShown st;
+        if (player && vrend_test_GetShown(player->GetPlayPort(), &st))
             shown[window] = Shown{st.last_shown_time_ms, st.frames_shown};
         else
             shown[window] = Shown{};
@@ -1156,6 +1168,7 @@ void LatencyBench::Run()
 
 int main(int argc, char** argv)
 {
+    SetProcessHeapRules();  // as the program's start does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
@@ -1166,7 +1179,7 @@ int main(int argc, char** argv)
     disks.last() = CameraFolder();
     qputenv("VARPEN_EXTRA_DISKS", disks.join(QLatin1Char(':')).toUtf8());
     qputenv("VARPEN_CONFIG_DIR", (root + QStringLiteral("/config")).toUtf8());
-    QApplication app(argc, argv);
+    LatencyStalls::NotingApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QStringList args = app.arguments();
     const auto value = [&args](const char* option, const QString& fallback) {
@@ -1178,7 +1191,12 @@ int main(int argc, char** argv)
     const int play_ms = std::max(1, value("--play-s", QStringLiteral("20")).toInt()) * 1000;
     const QStringList only = value("--cases", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
-    LatencyBench bench(root, cap_ms, delay_ms, play_ms, only);
+    const QString stallFile = value("--stalls", QString());
+    std::unique_ptr<LatencyStalls::StallLog> stalls;
+    if (!stallFile.isEmpty())
+        stalls = std::make_unique<LatencyStalls::StallLog>(
+            stallFile, std::max(1, value("--stall-ms", QStringLiteral("15")).toInt()), args.contains("--stall-threads"));
+    LatencyBench bench(root, cap_ms, delay_ms, play_ms, only, stalls.get());
     if (!bench.Prepare()) {
         Say(QStringLiteral("cannot prepare the recordings and the station"));
         return 1;

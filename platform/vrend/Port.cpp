@@ -11,6 +11,8 @@ extern "C" {
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +105,16 @@ private:
     std::thread thread_;
 };
 
+// A port's threads, and the decoding threads they start (a step back's burst), run at a lower
+// priority than the GUI thread: 16 windows decode more than the processors have room for, and a
+// step back of 16 windows starts 64 threads more; at the same priority the GUI thread, woken for
+// an event, waited its turn behind them for tens of milliseconds. The GUI thread needs little of
+// a processor, and the ports share the rest among themselves as before.
+void YieldToGuiThread()
+{
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPortThreadNice);
+}
+
 }  // namespace
 
 Port::Port(int number) : number_(number) {}
@@ -160,6 +172,8 @@ bool Port::Open(const std::uint8_t* header, std::uint32_t size, std::uint32_t ri
         first_pts_ = -1;
         start_pts_ = AV_NOPTS_VALUE;
         stats_ = PortStats{.totals = stats_.totals};
+        frames_shown_ = 0;
+        last_shown_time_ms_ = -1;
     }
     throw_b_ = 0;
     StartPipeline();
@@ -257,13 +271,16 @@ void Port::StartPipeline()
         decoder_waiting_ = false;
         prefix_pending_ = !our_header_;
     }
-    // Named for profilers and the process's task list.
+    // Named for profilers and the process's task list, and below the GUI thread (see
+    // YieldToGuiThread).
     decode_thread_ = std::thread([this, gen] {
         pthread_setname_np(pthread_self(), "vrend-decode");
+        YieldToGuiThread();
         DecodeMain(gen);
     });
     present_thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "vrend-present");
+        YieldToGuiThread();
         PresentMain();
     });
 }
@@ -513,14 +530,12 @@ bool Port::PictureSize(int* w, int* h)
 
 std::uint32_t Port::Packed()
 {
-    std::lock_guard lock(m_);
-    return open_ ? packed_ : SF_NO_TIME;
+    return packed_.load();  // SF_NO_TIME while closed
 }
 
 std::int64_t Port::ShownTimeMs()
 {
-    std::lock_guard lock(m_);
-    return open_ ? shown_time_ms_ : -1;
+    return shown_time_ms_.load();  // -1 while closed
 }
 
 std::uint32_t Port::PlayedSeconds()
@@ -589,6 +604,11 @@ PortStats Port::Stats()
     return stats_;
 }
 
+PortShown Port::ShownNow() const
+{
+    return PortShown{frames_shown_.load(), last_shown_time_ms_.load()};
+}
+
 PortMemory Port::Memory()
 {
     std::lock_guard lock(m_);
@@ -605,6 +625,12 @@ PortMemory Port::Memory()
     for (const AudioChunk& c : audio_)
         m.audio_bytes += c.pcm.capacity() * sizeof(std::int16_t);
     return m;
+}
+
+void Port::HoldLock(const std::function<void()>& while_held)
+{
+    std::lock_guard lock(m_);
+    while_held();
 }
 
 void Port::ClearTotals()

@@ -14,6 +14,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,8 +153,11 @@ public:
     void SetVolume(std::uint16_t volume);
     void FlushSound();
     PortStats Stats();
+    // The frames shown since the open and the time of the last, without the port's lock.
+    PortShown ShownNow() const;
     PortMemory Memory();
     void ClearTotals();
+    void HoldLock(const std::function<void()>& while_held);
     bool Settled();
     void Wake();
     // Clips (PortClip.cpp); not serialised on `api`: the clip thread is joined without it.
@@ -371,8 +375,14 @@ private:
     std::int64_t shown_pts_ = -1;
     std::int64_t high_pts_ = -1;
     std::int64_t first_pts_ = -1;
-    std::uint32_t packed_ = SF_NO_TIME;
-    std::int64_t shown_time_ms_ = -1;
+    // The time of the frame shown, as the pollers of the GUI thread read it: written under m_,
+    // read without it, so that a poll never waits for a port thread that holds the lock (and may
+    // wait for a processor itself). SF_NO_TIME and -1 while the port is closed.
+    std::atomic<std::uint32_t> packed_{SF_NO_TIME};
+    std::atomic<std::int64_t> shown_time_ms_{-1};
+    // stats_.frames_shown and stats_.last_shown_time_ms, read in the same way (ShownNow).
+    std::atomic<std::uint64_t> frames_shown_{0};
+    std::atomic<std::int64_t> last_shown_time_ms_{-1};
     FrameScaler scaler_;        // used by the presenter only; released when the stream closes
     FrameScaler early_scaler_;  // the decode thread's, for EarlyPicture
     int early_pause_ = 0;       // frames to show before pictures are made early again

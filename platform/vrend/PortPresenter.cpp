@@ -209,8 +209,8 @@ std::int64_t Port::ClockTimeMs()
     // picture: it is where its picture is.
     const bool ended = input_ended_ && ring_size_ == 0 && queue_.empty() && !holding_ && in_flight_ == 0;
     if (ended || level_ > 0 || ClockNsAtLocked(shown_pts_) < SatSub(clock_->NowNs(), kCatchUpNs))
-        return shown_time_ms_;
-    return std::max(shown_time_ms_, FrameTimeMs(header_, MediaNowLocked()));
+        return shown_time_ms_.load();
+    return std::max(shown_time_ms_.load(), FrameTimeMs(header_, MediaNowLocked()));
 }
 
 // The clock time at which the media clock reaches `pts`. In long double: stream times are
@@ -383,8 +383,9 @@ void Port::ShowLocked(std::unique_lock<std::mutex>& lock, FramePtr frame, std::i
         high_pts_ = std::max(high_pts_, pts);
     if (first_pts_ < 0)
         first_pts_ = pts;
-    packed_ = timed_ && origin_known_ ? SF_PackTime(SF_FrameTime(&header_, pts)) : SF_NO_TIME;
-    shown_time_ms_ = packed_ != SF_NO_TIME ? FrameTimeMs(header_, pts) : -1;
+    const std::uint32_t packed = timed_ && origin_known_ ? SF_PackTime(SF_FrameTime(&header_, pts)) : SF_NO_TIME;
+    packed_ = packed;
+    shown_time_ms_ = packed != SF_NO_TIME ? FrameTimeMs(header_, pts) : -1;
     ++stats_.frames_shown;
     PortTotals& totals = stats_.totals;
     ++totals.frames_shown;
@@ -399,6 +400,8 @@ void Port::ShowLocked(std::unique_lock<std::mutex>& lock, FramePtr frame, std::i
                                                         : -1;
     if (stats_.frames_shown == 1)
         stats_.first_shown_time_ms = stats_.last_shown_time_ms;
+    last_shown_time_ms_ = stats_.last_shown_time_ms;
+    frames_shown_ = stats_.frames_shown;
     in_flight_ = 1;
     VRendDisplayFn display = display_;
     const std::int64_t stamp_ms = SatSub(pts, timed_ && origin_known_ ? header_.pts_origin : first_pts_) / 90;

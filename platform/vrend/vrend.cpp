@@ -435,12 +435,30 @@ bool vrend_test_GetStats(int port, vrend::PortStats* stats)
     return true;
 }
 
+bool vrend_test_GetShown(int port, vrend::PortShown* shown)
+{
+    auto p = vrend::FindPort(port);
+    if (!p || !shown)
+        return false;
+    *shown = p->ShownNow();
+    return true;
+}
+
 bool vrend_test_GetMemory(int port, vrend::PortMemory* memory)
 {
     auto p = vrend::FindPort(port);
     if (!p || !memory)
         return false;
     *memory = p->Memory();
+    return true;
+}
+
+bool vrend_test_HoldPortLock(int port, const std::function<void()>& while_held)
+{
+    auto p = vrend::FindPort(port);
+    if (!p)
+        return false;
+    p->HoldLock(while_held);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/vrend/AudioOut.h"
@@ -68,6 +69,13 @@ struct PortStats {
     PortTotals totals;
 };
 
+// What a port shows, read without waiting for its threads: the frames shown since the last open
+// and the absolute time of the last (as in PortStats).
+struct PortShown {
+    std::uint64_t frames_shown = 0;
+    std::int64_t last_shown_time_ms = -1;
+};
+
 // What a port holds, part by part, in bytes.
 struct PortMemory {
     std::size_t ring_bytes = 0;        // the ring of fed bytes (its capacity)
@@ -87,9 +95,14 @@ void vrend_test_SetClock(std::shared_ptr<vrend::Clock> clock);
 // Replaces the process's sound sink (null restores the audio device sink).
 void vrend_test_SetAudioSink(std::shared_ptr<vrend::AudioSink> sink);
 bool vrend_test_GetStats(int port, vrend::PortStats* stats);
+// Never waits for the port's threads (GetStats takes the port's lock).
+bool vrend_test_GetShown(int port, vrend::PortShown* shown);
 bool vrend_test_GetMemory(int port, vrend::PortMemory* memory);
 // Starts the port's totals again from the current clock time.
 bool vrend_test_ClearTotals(int port);
+// Runs `while_held` while the port's own lock is held, as a port thread holds it (false for an
+// unknown port).
+bool vrend_test_HoldPortLock(int port, const std::function<void()>& while_held);
 // Waits until the port has nothing left to do at the current clock time: the next frame is not
 // due yet, or everything fed has been shown, or it is paused with no step pending.
 bool vrend_test_WaitSettled(int port, int timeout_ms);

@@ -123,6 +123,11 @@ private slots:
         QCOMPARE(model.rowCount(), 1500);
         QCOMPARE(model.columnCount(), int(LogColumnCount));
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);  // a flat list
+        // An index only inside the list, and none under a row.
+        QCOMPARE(model.index(1499, LogColumnCount - 1).row(), 1499);
+        for (const auto& [row, column] : {std::pair{1500, 0}, {-1, 0}, {0, int(LogColumnCount)}, {0, -1}})
+            QVERIFY(!model.index(row, column).isValid());
+        QVERIFY(!model.index(0, 0, model.index(0, 0)).isValid());
         QCOMPARE(model.data(model.index(1499, LogColumnId)).toString(), QStringLiteral("1500"));
         QCOMPARE(model.data(model.index(1, LogColumnTime), Qt::EditRole).toString(),
                  QStringLiteral("2024-01-01 12:00:01"));

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "engine/PlayBackInteraction.h"
+#include "engine/StreamPlayer.h"
 #include "engine/SynPlaybackInteraction.h"
 #include "engine/WorkerReaper.h"
 #include "app/SettingsManager.h"
@@ -346,6 +348,22 @@ private slots:
         QCOMPARE(engine.GetPlayError(), 1);
         QCOMPARE(engine.GetCurrentTime(), time_t(-1));
         QVERIFY(!engine.SetPlayTime(target));  // nothing plays any more
+    }
+
+    // Whether a player is paused answers while its worker holds the controls lock, as it does
+    // while it opens a file or seeks: the windows' polls on the GUI thread never wait for it.
+    void pauseAnswersWhileTheWorkerHoldsTheControls()
+    {
+        Varpen::CStreamPlayer player;
+        bool answered = false;
+        std::future<bool> poll;  // outlives the lock: a poll that waits for it ends once it is let go
+        player.HoldControlsLock([&] {
+            poll = std::async(std::launch::async, [&player] { return player.IsPaused(); });
+            // Not a measure of speed: a poll that waits for the lock never answers while it is held.
+            answered = poll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        });
+        QVERIFY(!poll.get());
+        QVERIFY(answered);
     }
 
     // Speed levels, pause, single frames forward and back and the way back to normal play.

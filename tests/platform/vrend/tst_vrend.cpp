@@ -1,11 +1,14 @@
 // The player layer on streams made at test time, in virtual time.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -16,6 +19,8 @@
 extern "C" {
 #include <libavutil/log.h>
 }
+
+#include <sys/resource.h>
 
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/VideoSurface.h"
@@ -234,8 +239,14 @@ private slots:
         QVERIFY(p.Settle());
         const int from = p.LastCode();
         QCOMPARE(from, held + 1);  // the next picture at once
-        Advance(p, kFrameNs);
-        QCOMPARE(p.LastCode(), from + 8);
+        // At 8x a picture lasts 5 ms: the clock moves one picture at a time. A settled port holds
+        // its next picture, not the eight after it, and a port at a fast level that runs dry starts
+        // its clock again at the late picture: 40 ms at once would make eight pictures due, which a
+        // decoder short of processor time may not have queued yet.
+        for (int i = 1; i <= 8; ++i) {
+            Advance(p, kFrameNs / 8);
+            QCOMPARE(p.LastCode(), from + i);
+        }
     }
 
     // Level limits: 3 up and 3 down, no further.
@@ -307,6 +318,62 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(VRend_GetFramesAhead(p.port()), VREND_DECODER_WAITING, kSettle);
         Advance(p, kFrameNs);
         QVERIFY(p.Shown() >= 2);
+    }
+
+    // What the GUI thread polls of a playing port (the time of its picture, and what it has shown)
+    // reads while a port thread holds the port's lock: a poll never waits for one.
+    void shownTimeReadsWhileThePortIsBusy()
+    {
+        Player p(plain_);
+        QVERIFY(p.ok());
+        QVERIFY(p.FeedAll());
+        QVERIFY(VRend_Play(p.port(), 0));
+        QVERIFY(p.Settle());
+        for (int i = 0; i < 5; ++i)
+            Advance(p, kFrameNs);
+        QCOMPARE(p.LastCode(), 5);
+        struct Read {
+            std::uint32_t packed;
+            std::int64_t shown_ms;
+            vrend::PortShown shown;
+        };
+        bool answered = false;
+        std::future<Read> poll;  // outlives the lock: a poll that waits for it ends once it is let go
+        QVERIFY(vrend_test_HoldPortLock(p.port(), [&] {
+            poll = std::async(std::launch::async, [port = p.port()] {
+                Read r{VRend_GetSpecialData(port), VRend_GetShownTimeMs(port), {}};
+                vrend_test_GetShown(port, &r.shown);
+                return r;
+            });
+            // Not a measure of speed: a poll that waits for the lock never answers while it is held.
+            answered = poll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        }));
+        const Read read = poll.get();
+        QVERIFY(answered);
+        QCOMPARE(read.packed, SF_PackTime(1704164645));
+        QCOMPARE(read.shown_ms, std::int64_t(1704164645'000 + 5 * 1000 / kFps));
+        QCOMPARE(read.shown.frames_shown, std::uint64_t(6));
+        QCOMPARE(read.shown.last_shown_time_ms, read.shown_ms);
+    }
+
+    // A port's threads run below the program's own (the GUI thread's) priority.
+    void portThreadsYieldToTheGuiThread()
+    {
+        Player p(plain_);
+        QVERIFY(p.ok());
+        // The nice value of the thread of that name (-100: none such).
+        const auto niceOf = [](const QString& name) {
+            QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+                if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
+                    return getpriority(PRIO_PROCESS, id_t(tid.toInt()));
+            }
+            return -100;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(niceOf(QStringLiteral("vrend-decode")), 5, kSettle);
+        QTRY_COMPARE_WITH_TIMEOUT(niceOf(QStringLiteral("vrend-present")), 5, kSettle);
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), 0);  // this, the test's GUI thread
     }
 
     // Single steps move exactly one frame, also backwards across a keyframe.
