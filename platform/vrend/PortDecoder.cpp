@@ -222,6 +222,7 @@ void Port::DecodeMain(std::uint64_t generation)
             if (!go_on)
                 break;
             ClipDecoded(t.item->pkt_pos, t.pts);
+            HistoryDecoded(t.item->pkt_pos, t.pts);
             std::optional<VRendRect> region;
             QImage picture = EarlyPicture(t.item.get(), t.pts, &region);
             go_on = PushFrame(std::move(t.item), t.pts, generation, false, std::move(picture), region);
@@ -281,7 +282,7 @@ void Port::DecodeMain(std::uint64_t generation)
             std::int64_t pts = pkt->pts != AV_NOPTS_VALUE
                                    ? Unwrap(av_rescale_q(pkt->pts, st->time_base, AVRational{1, kPtsHz}))
                                    : AV_NOPTS_VALUE;
-            AddHistory(pkt, pts);
+            AddHistory(pkt, pts, clip_seq);
             static constexpr AVDiscard kDiscard[3] = {AVDISCARD_DEFAULT, AVDISCARD_BIDIR, AVDISCARD_NONREF};
             vdec->skip_frame = kDiscard[std::clamp(throw_b_.load(), 0, 2)];
             pkt->pos = clip_seq;
