@@ -215,13 +215,18 @@ std::vector<Keyframe> LoadKeyframes(const DiskFile& file, const FileEntry& entry
     return ParseKeyframes(bytes.data(), count, entry.data_length);
 }
 
-// Offset of the keyframe at or before second t (the data start when none is).
+// Offset from which the pictures of second t on decode: the keyframe at or before the first
+// picture of that second (the data start when no keyframe is). The table holds the times of the
+// keyframes only: a keyframe at the very start of the second is its first picture; when the first
+// keyframe from there on comes later, the pictures of t before it hang on the keyframe before. A
+// table of whole seconds so gives the first keyframe of the second, never a later one.
 uint64_t KeyframeAtOrBefore(const std::vector<Keyframe>& keyframes, int64_t t)
 {
+    const int64_t t_ms = t * 1000;
     uint64_t offset = kStreamHeaderSize;
     for (const Keyframe& k : keyframes) {
-        if (k.time_ms / 1000 > t)
-            break;
+        if (k.time_ms >= t_ms)
+            return k.time_ms == t_ms ? k.offset : offset;
         offset = k.offset;
     }
     return offset;
@@ -234,6 +239,33 @@ uint64_t KeyframeAfter(const std::vector<Keyframe>& keyframes, int64_t t, uint64
         if (k.time_ms / 1000 > t)
             return k.offset;
     return data_length;
+}
+
+// Where the part of a file from second t on begins: the file's data start when t is at or before
+// the file's start (the recording as it is, whatever lies before its first keyframe).
+uint64_t PartBegin(const FileEntry& file, const std::vector<Keyframe>& keyframes, int64_t t)
+{
+    return t <= file.start ? kStreamHeaderSize : KeyframeAtOrBefore(keyframes, t);
+}
+
+// Where the part of a file up to second t ends: the file's data end when t is at or after the
+// file's end.
+uint64_t PartEnd(const FileEntry& file, const std::vector<Keyframe>& keyframes, int64_t t)
+{
+    return t >= file.end ? file.data_length : KeyframeAfter(keyframes, t, file.data_length);
+}
+
+// Whether a file holds anything of the seconds from..to. A file's pictures lie before its end
+// second, so one that ends where the range begins holds none of it; a range ends where the
+// recording asked for ends, so a file that begins at the end of a longer range is the next
+// recording. Both only touch the range.
+bool HoldsRange(const FileEntry& file, int64_t from, int64_t to)
+{
+    if (file.end < from || file.start > to)
+        return false;
+    if (file.end == from && file.start < from)
+        return false;
+    return !(file.start == to && from < to);
 }
 
 // ---- Times -------------------------------------------------------------------------------------
@@ -452,20 +484,27 @@ public:
 
     bool SeekToTime(int64_t t)
     {
+        // The piece whose file holds the second; one that ends there only when no later one
+        // begins there.
+        size_t found = pieces_.size();
         for (size_t i = 0; i < pieces_.size(); ++i) {
             const Piece& p = pieces_[i];
             if (t < p.file.start || t > p.file.end)
                 continue;
-            {
-                std::lock_guard lock(mutex_);
-                seek_pending_ = true;
-                seek_piece_ = i;
-                seek_offset_ = KeyframeAtOrBefore(p.keyframes, t);
-            }
-            wake_.notify_all();
-            return true;
+            found = i;
+            if (t < p.file.end)
+                break;
         }
-        return false;
+        if (found == pieces_.size())
+            return false;
+        {
+            std::lock_guard lock(mutex_);
+            seek_pending_ = true;
+            seek_piece_ = found;
+            seek_offset_ = PartBegin(pieces_[found].file, pieces_[found].keyframes, t);
+        }
+        wake_.notify_all();
+        return true;
     }
 
     int Position() const { return position_.load(); }
@@ -881,7 +920,7 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
         return -1;
     std::vector<Piece> pieces;
     for (const FileEntry& e : table->files) {
-        if (e.channel != channel || e.end < from || e.start > to)
+        if (e.channel != channel || !HoldsRange(e, from, to))
             continue;
         // A file that lies wholly inside one already taken adds nothing.
         if (!pieces.empty() && e.end <= pieces.back().file.end)
@@ -889,7 +928,7 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
         Piece piece;
         piece.file = e;
         piece.keyframes = LoadKeyframes(*disk.file, e);
-        piece.begin = pieces.empty() ? KeyframeAtOrBefore(piece.keyframes, from) : kStreamHeaderSize;
+        piece.begin = pieces.empty() ? PartBegin(e, piece.keyframes, from) : kStreamHeaderSize;
         piece.end = e.data_length;
         pieces.push_back(std::move(piece));
     }
@@ -907,7 +946,7 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
             first.begin = uint64_t(begin);
     }
     Piece& last = pieces.back();
-    last.end = std::max(last.begin, KeyframeAfter(last.keyframes, to, last.file.data_length));
+    last.end = std::max(last.begin, PartEnd(last.file, last.keyframes, to));
     if (last.end < last.file.data_length) {
         // A program stream ends after the pictures that end inside the next keyframe's pack.
         const std::vector<uint8_t> bytes = CutBytes(*disk.file, last.file, last.end);

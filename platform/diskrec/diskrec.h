@@ -100,11 +100,15 @@ int DR_FILE_FindClose(int handle);
 // into the file's data (0 = right after the stream header).
 int DR_FILE_GetStreamByFile(const char* fileName, unsigned int blockKiB, unsigned int startOffset,
                             DR_StreamCallback callback, void* user);
-// From the keyframe at or before begin to the first keyframe after end, across the channel's
-// files of that volume.
+// From the keyframe at or before the first picture of second begin to the first keyframe of a
+// second after end, across the channel's files of that volume. A file the range starts at or
+// before is taken from its data start, one it ends at or after up to its data end. A file that
+// only touches the range (it ends at second begin, or it begins at second end of a longer range)
+// is not part of it: the range of a file's own start and end gives that file as it is.
 int DR_FILE_GetStreamByTime(const DR_DiskPath* disk, const DR_DateTime* begin, const DR_DateTime* end, int channel,
                             unsigned int blockKiB, DR_StreamCallback callback, void* user);
-// Non-zero when the next data block comes from the keyframe at or before that time.
+// Non-zero when the next data block comes from the keyframe at or before the first picture of
+// that second (the data start of a file that begins there).
 int DR_FILE_SetPosByTime(int handle, const DR_DateTime* time);
 // 0-99 progress, DR_POS_DONE, or DR_POS_FAILED.
 int DR_FILE_GetPos(int handle);

@@ -200,4 +200,27 @@ inline void AddRows(const QVector<Source>& sources)
     AddRows(sources, [](const Kind&) { return true; });
 }
 
+// The codes first, first + 1, ... of `count` pictures in turn.
+inline QList<qint64> Run(qint64 first, qint64 count)
+{
+    QList<qint64> codes;
+    for (qint64 c = first; c < first + count; ++c)
+        codes << c;
+    return codes;
+}
+
+// The runs of codes in turn ("a..b c d..e"), for failure messages.
+inline QString Runs(const QList<qint64>& codes)
+{
+    QStringList runs;
+    for (int i = 0; i < codes.size();) {
+        int j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1)
+            ++j;
+        runs << (i == j ? QString::number(codes[i]) : QStringLiteral("%1..%2").arg(codes[i]).arg(codes[j]));
+        i = j + 1;
+    }
+    return runs.join(QLatin1Char(' '));
+}
+
 }  // namespace sweep

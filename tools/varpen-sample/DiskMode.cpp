@@ -56,9 +56,12 @@ bool AddFolderFiles(const QString& folder, const std::string& volume, diskrec::D
         image.end = f.value(QStringLiteral("end")).toInteger();
         image.name = f.value(QStringLiteral("name")).toString().toStdString();
         image.data_path = (folder + QLatin1Char('/') + f.value(QStringLiteral("path")).toString()).toStdString();
+        // Each keyframe at its own time, as a recorder keeps it (a folder written before the
+        // manifest gave it: the start of its second).
         for (const QJsonValue& k : f.value(QStringLiteral("keyframes")).toArray()) {
             const QJsonObject key = k.toObject();
-            image.keyframes.push_back({key.value(QStringLiteral("time")).toInteger() * 1000,
+            const qint64 second = key.value(QStringLiteral("time")).toInteger();
+            image.keyframes.push_back({key.value(QStringLiteral("time_ms")).toInteger(second * 1000),
                                        uint64_t(key.value(QStringLiteral("pos")).toInteger())});
         }
         writer->AddFile(volume, std::move(image));

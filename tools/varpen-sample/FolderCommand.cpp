@@ -170,7 +170,10 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
         index03 += LocalFolder::segmentRecord(t.start, t.end, t.type);
         QJsonArray keys;
         for (const SampleGen::Keyframe& kf : t.result.keyframes)
-            keys.append(QJsonObject{{"pos", qint64(kf.pos)}, {"time", qint64(kf.time)}, {"pts", qint64(kf.pts)}});
+            keys.append(QJsonObject{{"pos", qint64(kf.pos)},
+                                    {"time", qint64(kf.time)},
+                                    {"time_ms", qint64(kf.time_ms)},
+                                    {"pts", qint64(kf.pts)}});
         files.append(QJsonObject{{"channel", t.rec.channel},
                                  {"key", LocalFolder::channelFolderName(t.rec)},
                                  {"path", t.dir + QLatin1Char('/') + t.name},

@@ -449,10 +449,10 @@ bool encodeTo(QFile& file, const SegmentParams& p, SegmentResult* result, QStrin
 }
 
 // Reads the written file back through the locator: checks it parses and lists its keyframes.
-bool indexSegment(const QString& path, std::int64_t start_time, SegmentResult* result, QString* error)
+bool indexSegment(const QString& path, const SegmentParams& params, SegmentResult* result, QString* error)
 {
     // A file without our header is timed from its start, as its name gives it.
-    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), start_time);
+    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), params.start_time);
     if (h < 0) {
         *error = QStringLiteral("written segment does not read back: %1").arg(path);
         return false;
@@ -460,6 +460,15 @@ bool indexSegment(const QString& path, std::int64_t start_time, SegmentResult* r
     result->keyframes.clear();
     const std::int64_t n = SF_LocatorScan(h, &collectKey, &result->keyframes);
     SF_LocatorClose(h);
+    // Each keyframe's own time in ms. The encoder puts a keyframe every `keyint` pictures from the
+    // segment's first, which shows at its start time (the locator's time of a picture without a
+    // PTS of its own is an estimate, up to a picture off); a keyframe the locator places more than
+    // a second away from there keeps the start of the locator's second.
+    for (std::size_t i = 0; i < result->keyframes.size(); ++i) {
+        Keyframe& k = result->keyframes[i];
+        const std::int64_t ms = params.start_time * 1000 + std::int64_t(i) * params.keyint * 1000 / params.fps;
+        k.time_ms = std::llabs(ms / 1000 - k.time) <= 1 ? ms : k.time * 1000;
+    }
     if (n <= 0 || result->keyframes.empty()) {
         *error = QStringLiteral("written segment has no keyframes: %1").arg(path);
         return false;
@@ -518,7 +527,7 @@ bool WriteSegment(const QString& path, const SegmentParams& params, SegmentResul
             return false;
         }
     }
-    return indexSegment(path, params.start_time, result, error);
+    return indexSegment(path, params, result, error);
 }
 
 bool EncodeSegment(const SegmentParams& params, QByteArray* bytes, SegmentResult* result, QString* error)

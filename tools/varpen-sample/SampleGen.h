@@ -60,9 +60,10 @@ int ReadFrameNumber(const QImage& image);
 extern const std::uint8_t kOtherHeader[40];
 
 struct Keyframe {
-    std::int64_t pos = 0;   // absolute byte offset in the segment file
-    std::int64_t pts = 0;   // 90 kHz
-    std::int64_t time = 0;  // absolute second
+    std::int64_t pos = 0;      // absolute byte offset in the segment file
+    std::int64_t pts = 0;      // 90 kHz
+    std::int64_t time = 0;     // absolute second
+    std::int64_t time_ms = 0;  // absolute time of its picture in ms
 };
 
 struct SegmentResult {

@@ -59,26 +59,6 @@ Expected PieceOf(const sweep::Kind& k, const sweep::File& file, std::int64_t beg
     return {base + firstFrame, base + endFrame - 1};
 }
 
-// Whether a disk image's stream of this piece takes other files or another keyframe than the
-// folder's: it takes the files that touch the piece's window (one that ends where the piece
-// begins, one that starts where it ends), and the keyframe at or before the piece's begin by
-// whole seconds. Those choices are the disk layer's own, checked by its own tests; here the disk's
-// periods are those where both sources take the same pictures, and their cut edges are checked.
-bool DiskTakesOtherPictures(const sweep::Kind& k, const sweep::File& file, std::int64_t begin, std::int64_t end)
-{
-    const std::int64_t from = std::max(begin, file.start), to = std::min(end, file.end);
-    for (const sweep::File& other : k.files)
-        if (other.start != file.start && (other.end == from || other.start == to))
-            return true;
-    if (from == file.start)
-        return false;
-    const std::int64_t wanted = (from - file.start) * k.fps / k.keyint;  // the keyframe's number
-    std::int64_t bySecond = 0;
-    for (std::int64_t n = 0; file.start + n * k.keyint / k.fps <= from && n * k.keyint < file.frames; ++n)
-        bySecond = n;
-    return bySecond != wanted;
-}
-
 // Waits for the job's end without the event loop: the recorder takes the signals directly.
 bool WaitForEnd(const Recorder& rec)
 {
@@ -143,7 +123,7 @@ private slots:
         QCOMPARE(int(files.size()), k.files.size());
 
         QStringList failures;
-        int periods = 0, failed = 0, apart = 0;
+        int periods = 0, failed = 0;
         for (std::int64_t begin = spanBegin; begin < spanEnd; ++begin) {
             const std::int64_t end = begin + 1;
             QVector<sweep::File> pieces;
@@ -152,12 +132,6 @@ private slots:
                     pieces << f;
             if (pieces.isEmpty())
                 continue;  // inside a gap
-            if (disk && std::any_of(pieces.begin(), pieces.end(), [&](const sweep::File& f) {
-                    return DiskTakesOtherPictures(k, f, begin, end);
-                })) {
-                ++apart;
-                continue;
-            }
             ++periods;
             const QString period = QStringLiteral("period +%1 s").arg(begin - spanBegin);
 
@@ -202,8 +176,6 @@ private slots:
             }
             failed += failures.size() > failuresBefore ? 1 : 0;
         }
-        if (apart > 0)
-            qInfo("%d periods left to the disk layer's own tests", apart);
         QVERIFY(periods > 0);
         for (const QString& f : failures)
             qWarning("%s", qPrintable(f));

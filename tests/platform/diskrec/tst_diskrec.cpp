@@ -65,6 +65,23 @@ struct Collector {
     }
 };
 
+// Holds a stream's first data block on the stream's thread until released: the test positions
+// the stream meanwhile.
+struct FirstBlockHold {
+    QSemaphore entered, release;
+    explicit FirstBlockHold(Collector& c)
+    {
+        c.hook = [this](Collector& self, int type) {
+            if (type == DR_BLOCK_DATA && self.data.empty()) {
+                entered.release();
+                release.acquire();
+            }
+        };
+    }
+    bool Entered() { return entered.tryAcquire(1, 10000); }
+    void Release() { release.release(); }
+};
+
 // Counts the calls of many streams that stop themselves from their first callback.
 struct SelfStopper {
     std::mutex mutex;
@@ -198,6 +215,27 @@ bool WriteStandard(const std::string& path, const std::string& volume, int logs 
     return QFile::exists(QString::fromStdString(path));
 }
 
+// File P of the keyframe tests: 4 s from T0, a byte a millisecond, keyframes at 0, 0.5, 1, 1.5,
+// 2.25 and 3 s (two in some seconds, the first of a second not always at its start).
+ImageFile CloseKeyframes()
+{
+    ImageFile p = MakeFile(1, 1, T0, T0 + 4);
+    p.keyframes.clear();
+    for (const int ms : {0, 500, 1000, 1500, 2250, 3000})
+        p.keyframes.push_back({T0 * 1000 + ms, uint64_t(40 + ms)});
+    return p;
+}
+
+// Writes an image of P and, right after it, a file Q of the standard kind from T0 + 4 to T0 + 8.
+bool WriteCloseKeyframes(const std::string& path)
+{
+    DiskImageWriter writer;
+    writer.AddFile("", CloseKeyframes());
+    writer.AddFile("", MakeFile(1, 1, T0 + 4, T0 + 8));
+    std::string error;
+    return writer.Write(path, &error);
+}
+
 const char* const kNvr = "_NVR_DIR_\\Package000\\";
 const char* const kDvr = "_DVR_DIR_\\Package000\\";
 
@@ -223,6 +261,7 @@ class TestDiskRec : public QObject {
 private:
     TempImages temp_;
     std::string plain_, nvr_, dvr_;
+    std::string closeKeyframes_;  // P and Q of the keyframe tests
 
 private slots:
     void initTestCase()
@@ -234,6 +273,8 @@ private slots:
         QVERIFY(WriteStandard(plain_, "", 300));
         QVERIFY(WriteStandard(nvr_, kNvr, 300));
         QVERIFY(WriteStandard(dvr_, kDvr, 300));
+        closeKeyframes_ = temp_.Path("close-keyframes.img");
+        QVERIFY(WriteCloseKeyframes(closeKeyframes_));
     }
 
     void recorderPath_data()
@@ -483,13 +524,19 @@ private slots:
         QTest::addColumn<int>("from");  // seconds after T0
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("expectedFiles");  // files the data runs through (A, B, C)
-        QTest::addColumn<int>("beginSecond");    // of the first file
-        QTest::addColumn<int>("endSecond");      // of the last file; -1 = to its end
-        QTest::newRow("inside one file") << 5 << 8 << 1 << 5 << 9;
-        QTest::newRow("whole file") << 0 << 20 << 2 << 0 << 1;  // end second 20 is B's start
-        QTest::newRow("across two files") << 15 << 22 << 2 << 15 << 3;
-        QTest::newRow("across three files") << 15 << 45 << 3 << 15 << 16;
-        QTest::newRow("end past the last keyframe") << 31 << 49 << 1 << 1 << -1;
+        // The keyframes lie 40 ms into their seconds: the first picture of second s hangs on the
+        // keyframe of s - 1. A range that starts at or before a file's start takes it from its
+        // data start.
+        QTest::addColumn<int>("beginSecond");  // of the first file
+        QTest::addColumn<int>("endSecond");    // of the last file; -1 = to its end
+        QTest::newRow("inside one file") << 5 << 8 << 1 << 4 << 9;
+        QTest::newRow("whole file, the next one begins at its end") << 0 << 20 << 1 << 0 << -1;
+        QTest::newRow("whole file between two it touches") << 20 << 30 << 1 << 0 << -1;
+        QTest::newRow("ends where the next file begins") << 25 << 30 << 1 << 4 << -1;
+        QTest::newRow("the first second of a file that ends another") << 20 << 20 << 1 << 0 << 1;
+        QTest::newRow("across two files") << 15 << 22 << 2 << 14 << 3;
+        QTest::newRow("across three files") << 15 << 45 << 3 << 14 << 16;
+        QTest::newRow("end past the last keyframe") << 31 << 49 << 1 << 0 << -1;
     }
 
     void streamByTime()
@@ -543,40 +590,112 @@ private slots:
     {
         // The first data block waits until the test has asked for a new position.
         const std::vector<Found> found = Search(plain_, 1, 0, T0, T0 + 10);
-        QSemaphore entered, release;
         Collector c;
-        c.hook = [&](Collector& self, int type) {
-            if (type == DR_BLOCK_DATA && self.data.empty()) {
-                entered.release();
-                release.acquire();
-            }
-        };
+        FirstBlockHold hold(c);
         const int h = DR_FILE_GetStreamByFile(found[0].name.c_str(), 1, 0, &Collector::Callback, &c);
         QVERIFY(h >= 0);
-        QVERIFY(entered.tryAcquire(1, 10000));
+        QVERIFY(hold.Entered());
         const DR_DateTime to = Dt(T0 + 15), outside = Dt(T0 + 25);
         QCOMPARE(DR_FILE_SetPosByTime(h, &to), 1);
         QCOMPARE(DR_FILE_SetPosByTime(h, &outside), 0);
         QCOMPARE(DR_FILE_GetLastError(), int(DR_ERR_TIME_NOT_IN_FILE));
-        release.release();
+        hold.Release();
         QVERIFY(WaitForEnd(h));
         QCOMPARE(DR_FILE_GetPos(h), int(DR_POS_DONE));
-        // A finished stream still moves: from the keyframe of second 18 to the end again.
+        // A finished stream still moves: from the keyframe that the first picture of second 18
+        // hangs on (17's, 40 ms into it) to the end again.
         const size_t before = c.data.size();
         const DR_DateTime again = Dt(T0 + 18);
         QCOMPARE(DR_FILE_SetPosByTime(h, &again), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(c.DataSize(), before + 2 * kBytesPerSecond, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.DataSize(), before + 3 * kBytesPerSecond, 10000);
         QVERIFY(WaitForEnd(h));
         DR_FILE_Stop(h);
         const ImageFile a = StandardFiles()[0];
         std::vector<uint8_t> expected = FileBytes(a, 40, 40 + 1024);
-        for (size_t from : {size_t(40 + 15 * kBytesPerSecond), size_t(40 + 18 * kBytesPerSecond)}) {
+        for (size_t from : {size_t(40 + 14 * kBytesPerSecond), size_t(40 + 17 * kBytesPerSecond)}) {
             const auto tail = FileBytes(a, from, a.data.size());
             expected.insert(expected.end(), tail.begin(), tail.end());
         }
         QCOMPARE(c.data.size(), expected.size());
         QVERIFY(c.data == expected);
         QCOMPARE(DR_FILE_SetPosByTime(h, &to), 0);
+    }
+
+    // Where a stream of a file whose keyframes lie closer than a second, and not always at its
+    // start, begins for a second: at the keyframe the second's first picture hangs on, opened by
+    // time as positioned. P holds 4 s (a byte a millisecond) with keyframes at 0, 0.5, 1, 1.5, 2.25
+    // and 3 s; Q follows it at once.
+    void beginsAtTheKeyframeOfASecondsFirstPicture_data()
+    {
+        QTest::addColumn<int>("second");  // after T0
+        QTest::addColumn<int>("begin");   // offset in P's data the stream begins at
+        QTest::newRow("the file's start") << 0 << 40;
+        QTest::newRow("a keyframe at the second's start, another in it") << 1 << 1040;
+        QTest::newRow("the second's first keyframe later in it") << 2 << 1540;
+        QTest::newRow("a keyframe at the start of the last second") << 3 << 3040;
+    }
+    void beginsAtTheKeyframeOfASecondsFirstPicture()
+    {
+        QFETCH(int, second);
+        QFETCH(int, begin);
+        const ImageFile p = CloseKeyframes();
+        const std::string& image = closeKeyframes_;
+        // By time, up to P's end: P from there, nothing of Q.
+        {
+            const DR_DateTime b = Dt(T0 + second), e = Dt(T0 + 4);
+            const DR_DiskPath disk{image.c_str(), {0, 0, 0}};
+            Collector c;
+            const int h = DR_FILE_GetStreamByTime(&disk, &b, &e, 1, 8, &Collector::Callback, &c);
+            QVERIFY(h >= 0);
+            QVERIFY(WaitForEnd(h));
+            DR_FILE_Stop(h);
+            QVERIFY(c.data == FileBytes(p, size_t(begin), p.data.size()));
+        }
+        // Positioned in a stream of the whole file, while its first block is held.
+        {
+            const std::vector<Found> found = Search(image, 1, 0, T0, T0 + 1);
+            QVERIFY(!found.empty());
+            Collector c;
+            FirstBlockHold hold(c);
+            const int h = DR_FILE_GetStreamByFile(found[0].name.c_str(), 1, 0, &Collector::Callback, &c);
+            QVERIFY(h >= 0);
+            QVERIFY(hold.Entered());
+            const DR_DateTime at = Dt(T0 + second);
+            QCOMPARE(DR_FILE_SetPosByTime(h, &at), 1);
+            hold.Release();
+            QVERIFY(WaitForEnd(h));
+            DR_FILE_Stop(h);
+            std::vector<uint8_t> expected = FileBytes(p, 40, 40 + 1024);
+            const auto tail = FileBytes(p, size_t(begin), p.data.size());
+            expected.insert(expected.end(), tail.begin(), tail.end());
+            QVERIFY(c.data == expected);
+        }
+    }
+
+    // A stream by time across P and Q, positioned at the second where P ends and Q begins, goes on
+    // with Q's first picture, not with P's last keyframe.
+    void positionWhereOneFileEndsAndTheNextBegins()
+    {
+        const ImageFile p = CloseKeyframes();
+        const ImageFile q = MakeFile(1, 1, T0 + 4, T0 + 8);
+        const std::string& image = closeKeyframes_;
+        Collector c;
+        FirstBlockHold hold(c);
+        const DR_DateTime b = Dt(T0 + 2), e = Dt(T0 + 5), at = Dt(T0 + 4);
+        const DR_DiskPath disk{image.c_str(), {0, 0, 0}};
+        const int h = DR_FILE_GetStreamByTime(&disk, &b, &e, 1, 1, &Collector::Callback, &c);
+        QVERIFY(h >= 0);
+        QVERIFY(hold.Entered());
+        QCOMPARE(DR_FILE_SetPosByTime(h, &at), 1);
+        hold.Release();
+        QVERIFY(WaitForEnd(h));
+        DR_FILE_Stop(h);
+        // P's first block, then Q from its start to its keyframe after second 5 (6.040 s).
+        std::vector<uint8_t> expected = FileBytes(p, 1540, 1540 + 1024);
+        const auto rest = FileBytes(q, 40, 40 + 2 * kBytesPerSecond);
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        QCOMPARE(c.data.size(), expected.size());
+        QVERIFY(c.data == expected);
     }
 
     void stopFromCallbackThread()

@@ -4,7 +4,8 @@
 # or with gaps) and the same files on a recorder-disk image of each layout (disk-plain.img,
 # disk-nvr.img, disk-dvr.img). Kinds cover transport and program streams, our header, another
 # recorder's and none, with and without B-frames, 25 and 15 fps, 704x576 and camera-like
-# 720p/1080p (whose program streams put a pack header only every ~0.5 MB). A set is written again
+# 720p/1080p (whose program streams put a pack header only every ~0.5 MB), and keyframes closer than
+# a second (two in some seconds, the second of them later in it). A set is written again
 # only when the tool or its arguments changed (a stamp in each set folder records both).
 cmake_minimum_required(VERSION 3.25)
 
@@ -21,7 +22,8 @@ set(kinds
   "ps-none-b2-25-352-b2b|${one} --segment-length 6 --gap 0 --program-stream --header none --bframes 2"
   "ps-other-b2-25-720-b2b|${one} --segment-length 4 --gap 0 --program-stream --header other --bframes 2 --size 1280x720 --camera --bitrate 4000"
   "ps-ours-b0-25-1080-gaps|${one} --segment-length 4 --gap 2 --program-stream --size 1920x1080 --camera --bitrate 7000"
-  "ps-other-b2-15-1080-b2b|${one} --segment-length 4 --gap 0 --program-stream --header other --bframes 2 --fps 15 --size 1920x1080 --camera --bitrate 7000")
+  "ps-other-b2-15-1080-b2b|${one} --segment-length 4 --gap 0 --program-stream --header other --bframes 2 --fps 15 --size 1920x1080 --camera --bitrate 7000"
+  "ps-other-b0-15-352-gaps-k10|${one} --segment-length 6 --gap 2 --program-stream --header other --fps 15 --keyint 10")
 
 file(SHA256 "${TOOL}" tool_hash)
 file(MAKE_DIRECTORY "${OUT}")

@@ -1,0 +1,149 @@
+// Downloads of every kind of recording the sample maker writes, from its folder and from a disk
+// image of each layout (the sweep_samples fixture): a download by file gives each recording as it
+// is, byte for byte; the pieces of a download by time across a file change meet there, each
+// piece its own file's pictures, none twice and none left out.
+#include <QtTest>
+
+#include <algorithm>
+
+#include "engine/FileSearch.h"
+#include "engine/OutputSettings.h"
+#include "engine/StreamDownloader.h"
+#include "engine/WorkerReaper.h"
+#include "tests/engine/download/DownloadFixture.h"
+#include "tests/support/DecodedRecording.h"
+#include "tests/support/SweepKinds.h"
+
+using namespace Varpen;
+using namespace DownloadFixture;
+
+namespace {
+
+constexpr int kJobTimeout_ms = 60000;
+
+// The channel's recordings of a kind as the engine finds them in one source.
+SingleFileList Search(const sweep::Kind& k, sweep::Source source)
+{
+    SingleFileList files;
+    const time_t from = k.files.front().start;
+    const time_t to = k.files.back().end;
+    if (sweep::IsDisk(source))
+        CFileSearch().SearchChannelFiles(files, k.DiskPath(source).toStdString(), k.channel - 1, "", from, to, 0,
+                                         false);
+    else
+        CFileSearch().SearchChannelFiles(files, k.folder.toStdString(), k.channel, k.group.toStdString(), from, to, 0,
+                                         true);
+    return files;
+}
+
+// Every picture of a package of kind `k`, its mark read. A package that begins inside its file is
+// its file's 40 bytes of header, then the stream from a keyframe on: read from 40 also in a kind
+// without a header; a whole file's stream starts at once in such a kind.
+decodetest::Decoded Pictures(const QString& path, const sweep::Kind& k, bool wholeFile)
+{
+    const int skip = wholeFile && k.header == QLatin1String("none") ? 0 : 40;
+    return decodetest::DecodeStream(path, skip, k.container == QLatin1String("ps") ? "mpeg" : "mpegts", k.fps);
+}
+
+}  // namespace
+
+class TestDownloadSweep : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_scratch;
+    int m_jobNo = 0;
+
+    // Runs one job of a downloader set up for `source` into a folder of its own; its packages in
+    // time order (empty when the job did not complete).
+    template <typename Start>
+    QStringList Run(sweep::Source source, const sweep::Kind& k, Start start)
+    {
+        const QString out = m_scratch.filePath(QStringLiteral("job%1").arg(++m_jobNo));
+        OutputSettings settings;
+        settings.downloadFolder = QString(out + QLatin1Char('/')).toStdString();
+        CStreamDownloader d;
+        d.SetOutputSettings(FixedOutputSettings(settings));
+        Recorder rec(d);
+        d.SetUseIndex(!sweep::IsDisk(source));
+        if (!d.SetTask(std::make_unique<CStreamDownloaderParam>(sweep::IsDisk(source) ? k.channel - 1 : k.channel)) ||
+            !start(d))
+            return {};
+        if (!QTest::qWaitFor([&] { return rec.Ended(); }, kJobTimeout_ms) || rec.Events().back().code != 2)
+            return {};
+        return OutputFiles(out);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_scratch.isValid());
+        Sys_SetFreeSpaceFunction(&FakeFreeSpace);
+    }
+
+    void cleanup() { CWorkerReaper::Instance().JoinAll(); }
+
+    void cleanupTestCase() { Sys_SetFreeSpaceFunction(nullptr); }
+
+    // Every file of a kind, downloaded by file, is the recording's own bytes: nothing of the
+    // files around it, nothing of its own left out.
+    void byFileGivesEachRecordingAsItIs_data() { sweep::AddRows(sweep::AllSources()); }
+    void byFileGivesEachRecordingAsItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        const SingleFileList files = Search(k, sweep::Source(source));
+        QCOMPARE(int(files.size()), k.files.size());
+        const QStringList packages =
+            Run(sweep::Source(source), k, [&](CStreamDownloader& d) { return d.StartByFile(files, {}, {}); });
+        QCOMPARE(packages.size(), k.files.size());
+        for (int i = 0; i < k.files.size(); ++i) {
+            const QByteArray got = ReadAll(packages[i]);
+            const QByteArray want = ReadAll(k.files[i].path);
+            QCOMPARE(want.size(), qsizetype(k.files[i].size_bytes));
+            QVERIFY2(got == want, qPrintable(QStringLiteral("file %1: %2 bytes for a recording of %3")
+                                                 .arg(i + 1)
+                                                 .arg(got.size())
+                                                 .arg(want.size())));
+        }
+    }
+
+    // A download by time from the last second of a file into the second second of the next one
+    // (a job that ends where a file begins takes nothing of it). Its two pieces meet at the file
+    // change: the first holds its file's pictures in turn from the keyframe at or before the
+    // first one asked to its file's last; the next begins with the next file's first picture and
+    // holds every picture in turn up to the last one asked (what follows, up to where the piece
+    // is cut, is the cut's own business).
+    void byTimePiecesMeetAtEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
+    void byTimePiecesMeetAtEachFileChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        const SingleFileList files = Search(k, sweep::Source(source));
+        QCOMPARE(int(files.size()), k.files.size());
+        for (int i = 0; i + 1 < k.files.size(); ++i) {
+            const sweep::File& before = k.files[i];
+            const sweep::File& after = k.files[i + 1];
+            const time_t begin = time_t(before.end - 1);
+            const time_t end = time_t(after.start + 1);
+            const QStringList pieces =
+                Run(sweep::Source(source), k, [&](CStreamDownloader& d) { return d.StartByTime(files, begin, end); });
+            QCOMPARE(pieces.size(), 2);
+            const decodetest::Decoded first = Pictures(pieces[0], k, false);
+            const decodetest::Decoded second = Pictures(pieces[1], k, true);
+            QVERIFY(first.opened && second.opened);
+            const QString seen = QStringLiteral("change %1: pieces %2 | %3")
+                                     .arg(i + 1)
+                                     .arg(sweep::Runs(first.codes), sweep::Runs(second.codes));
+            QVERIFY2(!first.codes.isEmpty() && first.codes.first() <= k.Code(begin, 0), qPrintable(seen));
+            const qint64 fromKeyframe = first.codes.first();
+            QVERIFY2(first.codes == sweep::Run(fromKeyframe, k.Code(before.end, 0) - fromKeyframe), qPrintable(seen));
+            const qint64 asked = k.Code(end + 1, 0) - k.Code(after.start, 0);
+            QVERIFY2(second.codes.mid(0, asked) == sweep::Run(k.Code(after.start, 0), asked), qPrintable(seen));
+        }
+    }
+};
+
+QTEST_MAIN(TestDownloadSweep)
+#include "tst_download_sweep.moc"

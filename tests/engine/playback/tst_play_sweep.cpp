@@ -1,0 +1,108 @@
+// Playing every kind of recording the sample maker writes, from its folder and from a disk image of
+// each layout (the sweep_samples fixture), across each file change: through the real engine, the
+// player layer in virtual time and an offscreen video surface, whose pictures carry their mark.
+#include <QtTest>
+
+#include <memory>
+
+#include "engine/PlayBackInteraction.h"
+#include "engine/WorkerReaper.h"
+#include "platform/vrend/VideoSurface.h"
+#include "platform/vrend/vrend_test.h"
+#include "tests/support/SweepKinds.h"
+#include "tools/varpen-sample/SampleCode.h"
+
+namespace {
+
+constexpr int kSettle_ms = 10000;
+
+// Sets `engine` on the kind's channel in one source; the files found, in time order.
+Varpen::SingleFileList Search(CPlayBackInteraction& engine, const sweep::Kind& k, sweep::Source source)
+{
+    const bool disk = sweep::IsDisk(source);
+    engine.SetChannel(disk ? Varpen::CChannel(k.channel - 1, QString()) : Varpen::CChannel(k.channel, k.group));
+    engine.SetUseIndex(!disk);
+    Varpen::SingleFileList found;
+    engine.SearchFiles(found, k.DiskPath(source).toStdString(), time_t(k.files.front().start),
+                       time_t(k.files.back().end), 0);
+    return found;
+}
+
+}  // namespace
+
+class TestPlaySweep : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<vrend::VirtualClock> m_clock = std::make_shared<vrend::VirtualClock>();
+
+    // Whether the port holds a decoded picture it has not shown yet: the clock is moved only then,
+    // so a file change (the next file opened on the player's own pass) costs no picture.
+    static bool PictureWaiting(CPlayBackInteraction& engine)
+    {
+        vrend::PortStats s;
+        return vrend_test_GetStats(engine.GetPlayPort(), &s) &&
+               s.frames_decoded > s.frames_shown + s.frames_late + s.frames_before_start;
+    }
+
+    // The mark of the picture shown once the port has done what is due (-1 when unreadable: the
+    // marks that can be read are the ones followed).
+    static qint64 Shown(CPlayBackInteraction& engine, const VideoSurface& surface, const sweep::Kind& k)
+    {
+        vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
+        QCoreApplication::processEvents();
+        const SampleCode::Mark mark = SampleCode::read(surface.currentImage());
+        return mark.valid ? k.Code(mark.time, mark.frame) : -1;
+    }
+
+private slots:
+    void initTestCase() { vrend_test_SetClock(m_clock); }
+
+    void cleanup() { Varpen::CWorkerReaper::Instance().JoinAll(); }
+
+    void cleanupTestCase() { vrend_test_SetClock(nullptr); }
+
+    // Started a second before a file's end and played a frame at a time two seconds into the next
+    // file (past its first keyframe after its first second): the marks shown only go forward.
+    void marksGoForwardAcrossEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
+    void marksGoForwardAcrossEachFileChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
+        const std::int64_t frame_ns = 1'000'000'000 / k.fps;
+        for (int i = 0; i + 1 < k.files.size(); ++i) {
+            const sweep::File& before = k.files[i];
+            const sweep::File& after = k.files[i + 1];
+            QVERIFY(engine.StartPlayback(surface.surfaceId(), time_t(before.end - 1)));
+            QTRY_VERIFY_WITH_TIMEOUT(engine.GetCurrentTime() != -1, kSettle_ms);
+            QList<qint64> shown;
+            auto look = [&] {
+                const qint64 code = Shown(engine, surface, k);
+                if (code != -1 && (shown.isEmpty() || code != shown.last()))
+                    shown << code;
+            };
+            look();
+            const qint64 into_next = k.Code(after.start + 2, 0);
+            for (int n = 0; n < 5 * k.fps && (shown.isEmpty() || shown.last() < into_next) && engine.IsPlaying(); ++n) {
+                if (!QTest::qWaitFor([&] { return PictureWaiting(engine) || !engine.IsPlaying(); }, kSettle_ms))
+                    break;
+                m_clock->Advance(frame_ns);
+                look();
+            }
+            engine.StopPlayback();
+            const QString seen = QStringLiteral("change %1: shown %2").arg(i + 1).arg(sweep::Runs(shown));
+            QVERIFY2(!shown.isEmpty() && shown.first() >= k.Code(before.start, 0) &&
+                         shown.first() < k.Code(before.end, 0),
+                     qPrintable(seen));
+            QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(seen));
+            QVERIFY2(shown.last() >= into_next, qPrintable(seen));
+        }
+    }
+};
+
+QTEST_MAIN(TestPlaySweep)
+#include "tst_play_sweep.moc"
