@@ -175,6 +175,9 @@ private:
     struct Gop {
         std::int64_t key_pts = 0;
         bool keyframe = false;  // starts at a keyframe (the stream's first group may not)
+        // The record number of a keyframe whose packet has no time (a program stream times a
+        // packet's first picture only): it takes the time the decoder gives its picture; -1 else.
+        std::int64_t key_seq = -1;
         std::vector<Packet> packets;
         std::size_t bytes = 0;
     };
@@ -226,7 +229,11 @@ private:
     QImage EarlyPicture(const AVFrame* frame, std::int64_t pts, std::optional<VRendRect>* region);
     // The region shown, in the coordinates of `frame`.
     std::optional<VRendRect> RegionForLocked(const AVFrame* frame) const;
-    void AddHistory(const AVPacket* pkt, std::int64_t pts);
+    // `seq`: the packet's record number, which rides with it through the decoder (-1 none).
+    void AddHistory(const AVPacket* pkt, std::int64_t pts, std::int64_t seq);
+    // The decoder gave the picture of packet `seq` the time `pts`: a keyframe without a time of its
+    // own starts its group at that time.
+    void HistoryDecoded(std::int64_t seq, std::int64_t pts);
     void ClearHistory();
     // The frame at `target_pts` decoded again from the history (null when it cannot be). For a
     // step (`for_steps`), the frames before it in its group are kept too, at the size shown, and a

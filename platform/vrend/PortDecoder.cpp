@@ -141,7 +141,8 @@ void Port::DecodeMain(std::uint64_t generation)
     AVFormatContext* fmt = avformat_alloc_context();
     fmt->pb = io;
     fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    fmt->probesize = 65536;
+    constexpr std::int64_t kProbeBytes = 65536;
+    fmt->probesize = kProbeBytes;
     const AVInputFormat* ifmt = nullptr;
     {
         // Without our header the container is known once the first data has come (see Input).
@@ -150,8 +151,15 @@ void Port::DecodeMain(std::uint64_t generation)
              [&] { return !prefix_pending_ || input_ended_ || pipeline_stop_ || generation != generation_; });
         if (container_ == SF_CONTAINER_MPEGTS)
             ifmt = av_find_input_format("mpegts");
-        if (container_ == SF_CONTAINER_MPEGPS)
+        if (container_ == SF_CONTAINER_MPEGPS) {
             ifmt = av_find_input_format("mpeg");
+            // A program stream does not name its video codec: the demuxer tells it from the video
+            // data, as far as the probe reads. A stream that starts at a keyframe's pack may hold
+            // up to SF_PS_CUT_BYTES before the keyframe's first bytes (the rest of a large picture
+            // before it, cleared), which tell nothing: with 64 KiB alone the codec stayed unknown
+            // and nothing of the stream was decoded. The probe ends as soon as the codec is known.
+            fmt->probesize = kProbeBytes + std::int64_t(SF_PS_CUT_BYTES);
+        }
     }
     AVCodecContext* vdec = nullptr;
     AVCodecContext* adec = nullptr;
@@ -222,6 +230,7 @@ void Port::DecodeMain(std::uint64_t generation)
             if (!go_on)
                 break;
             ClipDecoded(t.item->pkt_pos, t.pts);
+            HistoryDecoded(t.item->pkt_pos, t.pts);
             std::optional<VRendRect> region;
             QImage picture = EarlyPicture(t.item.get(), t.pts, &region);
             go_on = PushFrame(std::move(t.item), t.pts, generation, false, std::move(picture), region);
@@ -282,7 +291,7 @@ void Port::DecodeMain(std::uint64_t generation)
             std::int64_t pts = pkt->pts != AV_NOPTS_VALUE
                                    ? Unwrap(av_rescale_q(pkt->pts, st->time_base, AVRational{1, kPtsHz}))
                                    : AV_NOPTS_VALUE;
-            AddHistory(pkt, pts);
+            AddHistory(pkt, pts, clip_seq);
             static constexpr AVDiscard kDiscard[3] = {AVDISCARD_DEFAULT, AVDISCARD_BIDIR, AVDISCARD_NONREF};
             vdec->skip_frame = kDiscard[skip];
             pkt->pos = clip_seq;

@@ -23,7 +23,7 @@ using namespace port_detail;
 
 // ---- History for stepping back --------------------------------------------------------------------
 
-void Port::AddHistory(const AVPacket* pkt, std::int64_t pts)
+void Port::AddHistory(const AVPacket* pkt, std::int64_t pts, std::int64_t seq)
 {
     // The copy is made, and what the history forgets is freed, outside the port's lock: a
     // keyframe's copy takes fresh pages and a group of pictures' packets give theirs back, some
@@ -38,6 +38,8 @@ void Port::AddHistory(const AVPacket* pkt, std::int64_t pts)
             history_.push_back(Gop{});
             history_.back().key_pts = pts;
             history_.back().keyframe = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+            if (history_.back().keyframe && pts == AV_NOPTS_VALUE)
+                history_.back().key_seq = seq;
         }
         // Forget old groups, but keep at least the two last ones; the frames a step back kept of
         // them cannot be stepped to any more.
@@ -67,6 +69,20 @@ void Port::AddHistory(const AVPacket* pkt, std::int64_t pts)
     for (Gop& g : forgotten)
         for (Packet& p : g.packets)
             av_packet_free(&p.pkt);
+}
+
+void Port::HistoryDecoded(std::int64_t seq, std::int64_t pts)
+{
+    if (seq < 0)
+        return;
+    std::lock_guard lock(m_);
+    for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+        if (it->key_seq == seq) {
+            it->key_pts = pts;
+            it->key_seq = -1;
+            return;
+        }
+    }
 }
 
 void Port::ClearHistory()

@@ -1,6 +1,7 @@
 // Playing every kind of recording the sample maker writes, from its folder and from a disk image of
-// each layout (the sweep_samples fixture), across each file change: through the real engine, the
-// player layer in virtual time and an offscreen video surface, whose pictures carry their mark.
+// each layout (the sweep_samples fixture), across each file change, and stepping back from a start
+// at each second: through the real engine, the player layer in virtual time and an offscreen video
+// surface, whose pictures carry their mark.
 #include <QtTest>
 
 #include <memory>
@@ -100,6 +101,51 @@ private slots:
                      qPrintable(seen));
             QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(seen));
             QVERIFY2(shown.last() >= into_next, qPrintable(seen));
+        }
+    }
+
+    // Started at each second of the middle file, a window shows the second's first picture and
+    // steps back from there a picture at a time, each at its time, to the keyframe its stream began
+    // with, and no further: wherever that keyframe lies in the packets of a program stream (the
+    // cut clears what comes before it in its packs, its timestamps too, so the keyframe may have
+    // no time of its own and a large picture's worth of cleared bytes may come before it). From
+    // the folder.
+    void stepsBackToTheKeyframeOfTheStart_data() { sweep::AddRows({sweep::Source::Folder}); }
+    void stepsBackToTheKeyframeOfTheStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        const sweep::File& f = k.files[k.files.size() / 2];
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
+        const qint64 fileFirst = k.Code(f.start, 0);
+        for (std::int64_t second = f.start; second < f.end; ++second) {
+            const QString where = QStringLiteral("start at second %1 of the file").arg(second - f.start);
+            QVERIFY2(engine.StartPlayback(surface.surfaceId(), time_t(second)), qPrintable(where));
+            QTRY_VERIFY2_WITH_TIMEOUT(engine.GetCurrentTime() != -1, qPrintable(where), kSettle_ms);
+            const qint64 first = k.Code(second, 0);
+            QVERIFY2(Shown(engine, surface, k) == first, qPrintable(where));
+            // The last keyframe at or before the second's first picture.
+            const qint64 key = fileFirst + (first - fileFirst) / k.keyint * k.keyint;
+            QVERIFY2(engine.StepForward(), qPrintable(where));
+            QVERIFY2(Shown(engine, surface, k) == first + 1, qPrintable(where));
+            for (qint64 want = first; want >= key; --want) {
+                const QString step = where + QStringLiteral(", step back to frame %1 of its second %2")
+                                                 .arg(want % k.fps)
+                                                 .arg(want / k.fps - f.start);
+                QVERIFY2(engine.StepBackward(), qPrintable(step));
+                QVERIFY2(Shown(engine, surface, k) == want, qPrintable(step));
+                QVERIFY2(qint64(engine.GetCurrentTime()) == want / k.fps, qPrintable(step));
+            }
+            // Nothing of the file before the keyframe was read.
+            QVERIFY2(!engine.StepBackward(), qPrintable(where));
+            engine.StopPlayback();
+            // A player stopped while its thread runs is ended by the reaper, which clears the
+            // window as it closes the stream: done before the next start shows its picture there.
+            Varpen::CWorkerReaper::Instance().JoinAll();
         }
     }
 };

@@ -310,7 +310,10 @@ private slots:
 
     // The local reader sends a file of another recorder as it is: the header block and the data
     // are the file's bytes, whole or from the keyframe of a time; a file that holds no stream
-    // sends no header (the player then reports that nothing plays).
+    // sends no header (the player then reports that nothing plays). A program stream from a time
+    // starts at a pack with the keyframe: what comes before the keyframe's access unit in the
+    // first packets (the end of a picture before it, the start of another) is cleared, its bytes
+    // zeros and the timestamps of a packet cleared of a picture's start stuffing.
     void readerSendsTheFileAsItIs_data() { AddSets(); }
     void readerSendsTheFileAsItIs()
     {
@@ -342,7 +345,34 @@ private slots:
             RBS_Stop(h);
             QCOMPARE(d.header, bytes.left(40));
             QVERIFY(d.data.size() < bytes.size() - 40);
-            QVERIFY(bytes.endsWith(d.data));
+            // The data go on to the file's end: the file's own bytes from the cut on.
+            const QByteArray own = bytes.right(d.data.size());
+            if (!set.endsWith("-ps")) {
+                QCOMPARE(d.data, own);
+                return;
+            }
+            QVERIFY(d.data.startsWith(QByteArray("\x00\x00\x01\xba", 4)));
+            // The first NAL unit (a start code not of the program stream's own packets) begins
+            // the keyframe's access unit: a delimiter, parameter sets, SEI or the IDR slice.
+            qsizetype key = -1;
+            for (qsizetype i = 0; key < 0 && i + 3 < d.data.size(); ++i) {
+                if (d.data[i] == 0 && d.data[i + 1] == 0 && d.data[i + 2] == 1 && quint8(d.data[i + 3]) < 0x80)
+                    key = i;
+            }
+            QVERIFY(key > 0);
+            const int nalType = d.data[key + 3] & 0x1f;
+            QVERIFY2(nalType >= 5 && nalType <= 9, qPrintable(QString::number(nalType)));
+            // From there on the file's bytes; before it each byte is the file's, or cleared: a zero,
+            // or the stuffing (0xff) and "no timestamps" marker (0x0f) of an MPEG-1 packet header.
+            QCOMPARE(d.data.mid(key), own.mid(key));
+            for (qsizetype i = 0; i < key; ++i) {
+                const quint8 sent = quint8(d.data[i]);
+                QVERIFY2(sent == quint8(own[i]) || sent == 0x00 || sent == 0xff || sent == 0x0f,
+                         qPrintable(QStringLiteral("byte %1 of the cut: %2 for %3")
+                                        .arg(i)
+                                        .arg(sent, 2, 16, QLatin1Char('0'))
+                                        .arg(quint8(own[i]), 2, 16, QLatin1Char('0'))));
+            }
         }
     }
 
