@@ -141,7 +141,10 @@ void Port::DecodeMain(std::uint64_t generation)
     AVFormatContext* fmt = avformat_alloc_context();
     fmt->pb = io;
     fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    fmt->probesize = 65536;
+    // A program stream entered at a keyframe may begin with the cleared ends of the pictures before
+    // it (a cut's zeros, up to SF_PS_CUT_BYTES) before the keyframe's parameter sets: the probe of
+    // its video codec reads past them. It stops as soon as the codec is known.
+    fmt->probesize = std::int64_t(SF_PS_CUT_BYTES) + 65536;
     const AVInputFormat* ifmt = nullptr;
     {
         // Without our header the container is known once the first data has come (see Input).
