@@ -1,9 +1,11 @@
 #include "engine/StreamSource.h"
 
+#include "engine/LocalIndex.h"
 #include "engine/Logging.h"
 #include "engine/RecordIndex.h"
 #include "platform/diskrec/DiskTime.h"
 #include "platform/diskrec/diskrec.h"
+#include "platform/streamfmt/PacketLocator.h"
 
 #include <QDebug>
 
@@ -106,6 +108,36 @@ int CStreamSource::GetPos() const
         return DR_FILE_GetPos(m_handle);
     }
     return m_index ? RBS_GetPos(m_handle) : -1;
+}
+
+CStreamSource::TimeOrigin CStreamSource::ForeignTimeOrigin(const CSingleFile& file) const
+{
+    TimeOrigin origin;
+    if (!m_useIndex) {
+        std::int64_t start = -1;
+        std::int64_t firstPts = DR_NO_PTS;
+        if (DR_FILE_GetTimeOrigin(file.GetName().c_str(), &start, &firstPts)) {
+            origin.start = time_t(start);
+            origin.firstPts = firstPts == DR_NO_PTS ? kNoPts : firstPts;
+            return origin;
+        }
+        qCWarning(lcEngine, "--qarn-- DR_FILE_GetTimeOrigin Failed error = %d", DR_FILE_GetLastError());
+        origin.start = file.GetStartTime();
+        return origin;
+    }
+    // A segment file is named by its start, as its index entry is.
+    const std::string name = FileNamePart(file.GetName());
+    origin.start = StampToTime(name.c_str(), 14);
+    if (origin.start < 0)
+        origin.start = file.GetStartTime();
+    const std::int64_t locator = SF_LocatorOpen(file.GetName().c_str(), origin.start);
+    if (locator >= 0) {
+        SF_StreamInfo info;
+        if (SF_LocatorGetInfo(locator, &info))
+            origin.firstPts = info.first_pts;
+        SF_LocatorClose(locator);
+    }
+    return origin;
 }
 
 void CStreamSource::Stop()

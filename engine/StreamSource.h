@@ -6,6 +6,8 @@
 
 #include "engine/Records.h"
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 
 namespace Varpen {
@@ -52,6 +54,19 @@ public:
     // 0 when nothing is open; else the progress, kPosDelivered or kPosFailed.
     int GetPos() const;
     void Stop();
+
+    // How the pictures of a file whose stream header is not ours are timed: the picture with PTS
+    // `firstPts` (90 kHz, as the stream carries it; kNoPts: the first picture that comes) lies at
+    // `start`, the start that the file's name or its entry on the disk gives.
+    static constexpr std::int64_t kNoPts = INT64_MIN;
+    struct TimeOrigin {
+        time_t start = -1;
+        std::int64_t firstPts = kNoPts;
+    };
+    // Read from the file itself, where it lies (the local folder or the recorder disk, by the
+    // use-index flag): safe on the delivery thread, since the flag does not change while a stream
+    // is open.
+    TimeOrigin ForeignTimeOrigin(const CSingleFile& file) const;
 
 private:
     int m_handle = -1;

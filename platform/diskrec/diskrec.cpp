@@ -44,6 +44,9 @@ constexpr size_t kMaxOpenPerKind = 256;
 constexpr unsigned kMaxBlockKiB = 4096;
 constexpr size_t kCacheLimit = 16;
 constexpr size_t kReadAheadBytes = 256 * 1024;
+// How much of a file's stream is read for its first picture's time: first, then at most.
+constexpr size_t kTimeOriginProbeBytes = 64 * 1024;
+constexpr size_t kTimeOriginSearchBytes = 1024 * 1024;
 
 thread_local int t_last_error = DR_ERR_NONE;
 // The machine's disk list by default; tests may install their own.
@@ -794,6 +797,24 @@ size_t BlockBytes(unsigned block_kib)
     return size_t(std::clamp(block_kib, 1u, kMaxBlockKiB)) * 1024;
 }
 
+// The disk and file table entry of a found file's name; false with the error set.
+bool OpenNamedFile(const char* name, OpenedDisk* disk, FileEntry* entry)
+{
+    std::string disk_path;
+    size_t index = 0;
+    if (!ParseName(name, &disk_path, &index))
+        return Fail(DR_ERR_NO_FILE), false;
+    if (!OpenDisk(disk_path.c_str(), disk))
+        return false;
+    std::shared_ptr<const VolumeTable> table = LoadVolume(*disk);
+    if (!table)
+        return false;
+    if (index >= table->files.size())
+        return Fail(DR_ERR_NO_FILE), false;
+    *entry = table->files[index];
+    return true;
+}
+
 int StartStream(std::shared_ptr<DiskFile> disk, std::vector<Piece> pieces, unsigned block_kib,
                 DR_StreamCallback callback, void* user)
 {
@@ -881,22 +902,12 @@ int DR_FILE_FindClose(int handle)
 int DR_FILE_GetStreamByFile(const char* fileName, unsigned int blockKiB, unsigned int startOffset,
                             DR_StreamCallback callback, void* user)
 {
-    std::string disk_path;
-    size_t index = 0;
     if (fileName == nullptr || callback == nullptr)
         return Fail(DR_ERR_BAD_ARGUMENT);
-    if (!ParseName(fileName, &disk_path, &index))
-        return Fail(DR_ERR_NO_FILE);
     OpenedDisk disk;
-    if (!OpenDisk(disk_path.c_str(), &disk))
-        return -1;
-    std::shared_ptr<const VolumeTable> table = LoadVolume(disk);
-    if (!table)
-        return -1;
-    if (index >= table->files.size())
-        return Fail(DR_ERR_NO_FILE);
     Piece piece;
-    piece.file = table->files[index];
+    if (!OpenNamedFile(fileName, &disk, &piece.file))
+        return -1;
     piece.begin = std::clamp<uint64_t>(startOffset, kStreamHeaderSize, piece.file.data_length);
     piece.end = piece.file.data_length;
     piece.keyframes = LoadKeyframes(*disk.file, piece.file);
@@ -991,6 +1002,44 @@ int DR_FILE_Stop(int handle)
 int DR_FILE_GetLastError()
 {
     return t_last_error;
+}
+
+int DR_FILE_GetTimeOrigin(const char* fileName, int64_t* startTime, int64_t* firstPts)
+{
+    if (fileName == nullptr || startTime == nullptr || firstPts == nullptr)
+        return Fail(DR_ERR_BAD_ARGUMENT), 0;
+    OpenedDisk disk;
+    FileEntry file;
+    if (!OpenNamedFile(fileName, &disk, &file))
+        return 0;
+    int64_t start = file.start;
+    int64_t pts = DR_NO_PTS;
+    // The first picture's PES comes within the first kilobytes of a stream (after the program
+    // tables, or a little sound); the search goes on over more of the file only when it does not.
+    std::vector<uint8_t> bytes;
+    for (const size_t limit : {kTimeOriginProbeBytes, kTimeOriginSearchBytes}) {
+        const size_t n = size_t(std::min<uint64_t>(limit, file.data_length));
+        if (n <= bytes.size())
+            break;
+        bytes.resize(n);
+        if (!disk.file->ReadAt(file.data_offset, bytes.data(), n))
+            return Fail(DR_ERR_READ), 0;
+        SF_StreamHeader header;
+        if (SF_ParseHeader(bytes.data(), n, &header)) {
+            start = header.start_time;
+            pts = header.pts_origin;
+            break;
+        }
+        const int offset = SF_StreamOffset(bytes.data(), n, nullptr);
+        int64_t first = 0;
+        if (offset >= 0 && SF_FirstVideoPts(bytes.data() + offset, n - size_t(offset), &first)) {
+            pts = first;
+            break;
+        }
+    }
+    *startTime = start;
+    *firstPts = pts;
+    return 1;
 }
 
 int DR_FILE_FindLog(const char* diskPath, int mode, int major, int minor, const DR_DateTime* start,

@@ -118,6 +118,17 @@ int DR_FILE_Stop(int handle);
 
 int DR_FILE_GetLastError();
 
+// The time origin of a found recording file: the picture whose PTS is *firstPts (90 kHz, as the
+// stream carries it) lies at *startTime (seconds since 1970), and every other picture at its PTS
+// distance from it. A file with our stream header gives the header's two values. A file of another
+// recorder (its own 40-byte header, or none) is timed as such files are: from its start in the
+// file table and the PTS of the first video picture of its stream; *firstPts is DR_NO_PTS when the
+// first MiB of the file holds no timed video picture. 1 when both were written; 0 on failure
+// (DR_ERR_NO_FILE for a name no search gave, DR_ERR_READ when the file's first bytes cannot be
+// read, or the errors of opening its disk).
+constexpr int64_t DR_NO_PTS = INT64_MIN;
+int DR_FILE_GetTimeOrigin(const char* fileName, int64_t* startTime, int64_t* firstPts);
+
 // Device log. mode is accepted as given; major/minor 0 (or negative) = every type; start/end
 // inclusive (null = unbounded). A negative result is failure.
 int DR_FILE_FindLog(const char* diskPath, int mode, int major, int minor, const DR_DateTime* start,

@@ -282,20 +282,58 @@ bool cutStartEdits(const std::uint8_t* d, std::size_t size, std::int64_t pos, in
     return true;
 }
 
+// The 33-bit timestamp whose five bytes start at `at`.
+std::int64_t stampAt(const std::uint8_t* d, std::size_t at)
+{
+    return (std::int64_t((d[at] >> 1) & 7) << 30) | (std::int64_t(d[at + 1]) << 22) |
+           (std::int64_t(d[at + 2] >> 1) << 15) | (std::int64_t(d[at + 3]) << 7) | (d[at + 4] >> 1);
+}
+
+// The PTS of the PES whose start code is at `at` and whose header lies before `end` (MPEG-2, or
+// MPEG-1 as program streams may carry it); -1 when it carries none.
+std::int64_t pesPts(const std::uint8_t* d, std::size_t at, std::size_t end)
+{
+    std::size_t h = at + 6;
+    if (h + 3 <= end && (d[h] & 0xc0) == 0x80) {
+        const std::size_t stamps = h + 3;
+        return (d[h + 1] >> 6) >= 2 && d[h + 2] >= 5 && stamps + 5 <= end ? stampAt(d, stamps) : -1;
+    }
+    while (h < end && d[h] == 0xff)
+        ++h;
+    if (h + 2 <= end && (d[h] & 0xc0) == 0x40)
+        h += 2;
+    return h + 5 <= end && ((d[h] & 0xf0) == 0x20 || (d[h] & 0xf0) == 0x30) ? stampAt(d, h) : -1;
+}
+
+// The first PTS of a video PES in MPEG-TS: a PES begins at the payload start of a packet that says
+// so (PSI sections begin with a pointer field, never with a start code).
+std::int64_t firstTsVideoPts(const std::uint8_t* d, std::size_t size)
+{
+    constexpr std::size_t kTs = 188;
+    for (std::size_t p = 0; p + kTs <= size && d[p] == 0x47; p += kTs) {
+        const int control = (d[p + 3] >> 4) & 3;
+        if (!(d[p + 1] & 0x40) || !(control & 1))
+            continue;
+        const std::size_t at = p + 4 + ((control & 2) ? 1 + std::size_t(d[p + 4]) : 0);
+        if (!isStartCode(d, p + kTs, at) || (d[at + 3] & 0xf0) != 0xe0)
+            continue;
+        const std::int64_t pts = pesPts(d, at, p + kTs);
+        if (pts >= 0)
+            return pts;
+    }
+    return -1;
+}
+
 // The first timestamp (DTS, else PTS) of the video PES in `packets`, -1 when none carries one.
 std::int64_t firstStamp(const std::uint8_t* d, const std::vector<PesSpan>& packets)
 {
-    auto stamp = [d](std::size_t at) {
-        return (std::int64_t((d[at] >> 1) & 7) << 30) | (std::int64_t(d[at + 1]) << 22) |
-               (std::int64_t(d[at + 2] >> 1) << 15) | (std::int64_t(d[at + 3]) << 7) | (d[at + 4] >> 1);
-    };
     for (const PesSpan& p : packets) {
         if (!p.video)
             continue;
         if (p.mpeg2) {
             const int flags = d[p.at + 7] >> 6;
             if (flags >= 2 && p.stamps + (flags == 3 ? 10 : 5) <= p.payload)
-                return stamp(p.stamps + (flags == 3 ? 5 : 0));
+                return stampAt(d, p.stamps + (flags == 3 ? 5 : 0));
             continue;
         }
         std::size_t h = p.stamps;
@@ -304,9 +342,9 @@ std::int64_t firstStamp(const std::uint8_t* d, const std::vector<PesSpan>& packe
         if (h + 2 <= p.payload && (d[h] & 0xc0) == 0x40)
             h += 2;
         if (h + 5 == p.payload && (d[h] & 0xf0) == 0x20)
-            return stamp(h);
+            return stampAt(d, h);
         if (h + 10 == p.payload && (d[h] & 0xf0) == 0x30)
-            return stamp(h + 5);
+            return stampAt(d, h + 5);
     }
     return -1;
 }
@@ -582,6 +620,33 @@ int SF_StreamOffset(const std::uint8_t* data, std::size_t size_bytes, int* conta
     if (container)
         *container = found;
     return found ? offset : -1;
+}
+
+bool SF_FirstVideoPts(const std::uint8_t* data, std::size_t size_bytes, std::int64_t* pts)
+{
+    std::int64_t found = -1;
+    switch (SF_SniffContainer(data, size_bytes)) {
+    case SF_CONTAINER_MPEGTS:
+        found = firstTsVideoPts(data, size_bytes);
+        break;
+    case SF_CONTAINER_MPEGPS: {
+        std::vector<PesSpan> packets;
+        if (!packetsFrom(data, size_bytes, true, &packets, nullptr))
+            break;
+        for (const PesSpan& p : packets) {
+            if (p.video && (found = pesPts(data, p.at, p.payload)) >= 0)
+                break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (found < 0)
+        return false;
+    if (pts)
+        *pts = found;
+    return true;
 }
 
 std::int64_t SF_PtsDistance(std::int64_t a, std::int64_t b)

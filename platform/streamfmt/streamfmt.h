@@ -70,6 +70,12 @@ int SF_StreamOffset(const std::uint8_t* data, std::size_t size_bytes, int* conta
 // [-2^32, 2^32): a stream's clock wraps at 2^33 (about 26.5 hours).
 std::int64_t SF_PtsDistance(std::int64_t a, std::int64_t b);
 
+// The PTS (90 kHz, as the stream carries it) of the first video PES that carries one, in the first
+// bytes of a stream: `data` starts where SF_StreamOffset says the stream does (MPEG-TS, or a program
+// stream of MPEG-1 or MPEG-2 packs). This is the picture that the stream's time counts from. False
+// when the bytes given hold no such PES whole (too few bytes, none timed, or no stream).
+bool SF_FirstVideoPts(const std::uint8_t* data, std::size_t size_bytes, std::int64_t* pts);
+
 // ---- Cuts of MPEG program streams ---------------------------------------------------------------
 // A program stream can be entered only at a pack header, and a keyframe found at a pack (the
 // locator's and the index's positions) may begin inside that pack's video PES, behind the ends of

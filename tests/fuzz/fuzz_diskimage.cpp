@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(std::memchr(r.name, 0, sizeof r.name) != nullptr && IsStamp(r.start_time) && IsStamp(r.end_time));
                 if (n++ > 2)
                     continue;
+                int64_t start = 0, firstPts = 0;
+                Check(DR_FILE_GetTimeOrigin(r.name, &start, &firstPts) == 1 || DR_FILE_GetLastError() != DR_ERR_NONE);
                 // The first file also by time: every file of the channel, one after another; and a
                 // second into it, cut at both edges.
                 Delivery byFile, byTime, inFile;

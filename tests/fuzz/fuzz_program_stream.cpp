@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ours = SF_ParseHeader(data, size, &header);
     const int codec = ours ? header.video_codec : 0;
     const std::size_t streamStart = size >= SF_HEADER_SIZE && SF_StreamOffset(data, size, nullptr) > 0 ? SF_HEADER_SIZE : 0;
+    // The time of the stream's first picture, as a disk file's time origin reads it.
+    std::int64_t firstPts = -1;
+    if (SF_FirstVideoPts(data + streamStart, size - streamStart, &firstPts))
+        Check(firstPts >= 0 && firstPts < (std::int64_t(1) << 33));
 
     int cuts = 0;
     for (std::size_t q = streamStart; q < size && cuts < kMaxCuts; ++q) {

@@ -4,6 +4,7 @@
 // surface, whose pictures carry their mark.
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/PlayBackInteraction.h"
@@ -45,6 +46,27 @@ class TestPlaySweep : public QObject {
                s.frames_decoded > s.frames_shown + s.frames_late + s.frames_before_start;
     }
 
+    // Whether `done` came true within kSettle_ms, looked at every millisecond (a click costs
+    // tens of milliseconds; the sweep makes hundreds).
+    template <class Done>
+    static bool WaitFor(Done done)
+    {
+        QDeadlineTimer deadline(kSettle_ms);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+            QThread::usleep(1000);
+        }
+        return true;
+    }
+
+    // The time of a picture in ms since 1970, from its place in frames since 1970 (Kind::Code).
+    static qint64 CodeTime_ms(const sweep::Kind& k, qint64 code)
+    {
+        return code / k.fps * 1000 + code % k.fps * 1000 / k.fps;
+    }
+
     // The mark of the picture shown once the port has done what is due (-1 when unreadable: the
     // marks that can be read are the ones followed).
     static qint64 Shown(CPlayBackInteraction& engine, const VideoSurface& surface, const sweep::Kind& k)
@@ -62,8 +84,53 @@ private slots:
 
     void cleanupTestCase() { vrend_test_SetClock(nullptr); }
 
+    // A click at every second from the first file's start to the last file's end, in turn: on
+    // the stopped window (a start) and on the playing one (a seek) by turns. The first picture
+    // shown is the one burned at the start of that second (of the next file's first second, for
+    // a second in a gap between files), and the time shown is that picture's own.
+    void clickShowsThePictureOfItsSecondAtItsTime_data() { sweep::AddRows(sweep::AllSources()); }
+    void clickShowsThePictureOfItsSecondAtItsTime()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        VideoSurface surface;
+        surface.resize(176, 144);
+        CPlayBackInteraction engine;
+        QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
+        QStringList wrong;
+        for (std::int64_t t = k.files.front().start; t < k.files.back().end; ++t) {
+            const auto in =
+                std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
+            const std::int64_t second = std::max(t, in->start);
+            const bool seek = engine.IsPlaying();
+            if (seek)
+                QVERIFY(engine.SetPlayTime(time_t(t)));
+            else
+                QVERIFY(engine.StartPlayback(surface.surfaceId(), time_t(t)));
+            QVERIFY2(WaitFor([&] { return engine.GetCurrentTimeMs() != -1 || !engine.IsPlaying(); }),
+                     qPrintable(QStringLiteral("nothing shown at %1").arg(t)));
+            const qint64 code = Shown(engine, surface, k);
+            const qint64 shown_ms = engine.GetCurrentTimeMs();
+            const qint64 mark_ms = code == -1 ? -1 : CodeTime_ms(k, code);
+            if (code != k.Code(second, 0) || shown_ms != mark_ms)
+                wrong << QStringLiteral("%1 %2: picture %3.%4 shown as %5 ms")
+                             .arg(seek ? QStringLiteral("seek") : QStringLiteral("start"))
+                             .arg(t - k.files.front().start)
+                             .arg(code == -1 ? -1 : code / k.fps - k.files.front().start)
+                             .arg(code == -1 ? -1 : code % k.fps)
+                             .arg(shown_ms == -1 ? -1 : shown_ms - k.files.front().start * 1000);
+            if (seek)
+                engine.StopPlayback();
+        }
+        engine.StopPlayback();
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("seconds from the first file's start: ") +
+                                             wrong.join(QStringLiteral(", "))));
+    }
+
     // Started a second before a file's end and played a frame at a time two seconds into the next
-    // file (past its first keyframe after its first second): the marks shown only go forward.
+    // file (past its first keyframe after its first second): the marks shown only go forward, and
+    // the time shown with each is its own.
     void marksGoForwardAcrossEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
     void marksGoForwardAcrossEachFileChange()
     {
@@ -81,10 +148,16 @@ private slots:
             QVERIFY(engine.StartPlayback(surface.surfaceId(), time_t(before.end - 1)));
             QTRY_VERIFY_WITH_TIMEOUT(engine.GetCurrentTime() != -1, kSettle_ms);
             QList<qint64> shown;
+            QStringList mistimed;
             auto look = [&] {
                 const qint64 code = Shown(engine, surface, k);
-                if (code != -1 && (shown.isEmpty() || code != shown.last()))
+                if (code != -1 && (shown.isEmpty() || code != shown.last())) {
                     shown << code;
+                    // -1: the next file's port is open and has shown nothing yet.
+                    const qint64 shown_ms = engine.GetCurrentTimeMs();
+                    if (shown_ms != -1 && shown_ms != CodeTime_ms(k, code))
+                        mistimed << QStringLiteral("%1 as %2 ms").arg(code).arg(shown_ms - CodeTime_ms(k, code));
+                }
             };
             look();
             const qint64 into_next = k.Code(after.start + 2, 0);
@@ -101,6 +174,8 @@ private slots:
                      qPrintable(seen));
             QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(seen));
             QVERIFY2(shown.last() >= into_next, qPrintable(seen));
+            QVERIFY2(mistimed.isEmpty(),
+                     qPrintable(seen + QStringLiteral(", mistimed ") + mistimed.join(QLatin1Char(' '))));
         }
     }
 

@@ -23,8 +23,10 @@
 #include <thread>
 
 #include "platform/diskrec/DiskLayout.h"
+#include "platform/streamfmt/streamfmt.h"
 #include "platform/rtk/rtk_test.h"
 #include "tests/platform/diskrec/DiskFixture.h"
+#include "tools/varpen-sample/SampleGen.h"
 
 using namespace disktest;
 using diskrec::BrokenImage;
@@ -1006,6 +1008,85 @@ private slots:
         }).join();
         QCOMPARE(other, int(DR_ERR_BAD_ARGUMENT));
         QCOMPARE(DR_FILE_GetLastError(), int(DR_ERR_OPEN));
+    }
+
+    // A file's time origin: our header's values; for a file of another recorder (its own 40
+    // bytes, or none) its start in the file table, which here differs from the stream's own, and
+    // the PTS of its stream's first picture, also behind more than the first read of sound and
+    // across the wrap of the stream's clock.
+    void timeOrigin_data()
+    {
+        QTest::addColumn<bool>("programStream");
+        QTest::addColumn<int>("header");  // SampleGen::SegmentParams::Header
+        QTest::addColumn<qint64>("firstPts");
+        QTest::addColumn<int>("soundLead_ms");
+        using H = SampleGen::SegmentParams::Header;
+        constexpr qint64 kWrap = qint64(1) << 33;
+        QTest::newRow("ts ours") << false << int(H::Ours) << qint64(90000) << 0;
+        QTest::newRow("ps ours") << true << int(H::Ours) << qint64(90000) << 0;
+        QTest::newRow("ts other") << false << int(H::Other) << qint64(3600000) << 0;
+        QTest::newRow("ts none") << false << int(H::None) << qint64(123456) << 0;
+        QTest::newRow("ps other") << true << int(H::Other) << qint64(3600000) << 0;
+        QTest::newRow("ps none") << true << int(H::None) << qint64(123456) << 0;
+        QTest::newRow("ts other, near the wrap") << false << int(H::Other) << kWrap - 3600 << 0;
+        QTest::newRow("ps other, past the wrap") << true << int(H::Other) << kWrap + 7200 << 0;
+        QTest::newRow("ts other, 6 s of sound first") << false << int(H::Other) << qint64(900000) << 6000;
+    }
+    void timeOrigin()
+    {
+        QFETCH(bool, programStream);
+        QFETCH(int, header);
+        QFETCH(qint64, firstPts);
+        QFETCH(int, soundLead_ms);
+        SampleGen::SegmentParams p = SampleGen::NumberedStream(8, 4);
+        p.program_stream = programStream;
+        p.header = SampleGen::SegmentParams::Header(header);
+        p.bframes = 2;
+        p.first_pts = firstPts;
+        p.audio = soundLead_ms > 0;
+        p.audio_lead_ms = soundLead_ms;
+        QString error;
+        const SampleGen::Stream stream = SampleGen::MakeStream(p, &error);
+        QVERIFY2(!stream.body.empty(), qPrintable(error));
+        // The sound fills the first read of the file (64 KiB): the search reads on.
+        if (soundLead_ms > 0)
+            QVERIFY(stream.body.size() > 64 * 1024 && !SF_FirstVideoPts(stream.body.data(), 64 * 1024, nullptr));
+        ImageFile f;
+        f.start = T0;
+        f.end = T0 + 1;
+        f.name = "origin";
+        f.data = stream.header;
+        f.data.insert(f.data.end(), stream.body.begin(), stream.body.end());
+        const std::string path = temp_.Path("origin.img");
+        DiskImageWriter writer;
+        writer.AddFile("", f);
+        std::string written;
+        QVERIFY2(writer.Write(path, &written), written.c_str());
+        const std::vector<Found> found = Search(path, 1, 0, T0, T0 + 1);
+        QCOMPARE(found.size(), size_t(1));
+
+        int64_t start = -1, pts = -1;
+        QCOMPARE(DR_FILE_GetTimeOrigin(found[0].name.c_str(), &start, &pts), 1);
+        const bool ours = p.header == SampleGen::SegmentParams::Header::Ours;
+        QCOMPARE(start, ours ? p.start_time : T0);
+        QCOMPARE(pts, ours ? firstPts : firstPts % (qint64(1) << 33));
+    }
+
+    void timeOriginOfWhatHoldsNoTimedPicture()
+    {
+        const std::vector<Found> found = Search(plain_, 1, 0, T0, T0 + 100);
+        QVERIFY(!found.empty());
+        // The standard files' data is no stream: the start alone is known.
+        int64_t start = -1, pts = 0;
+        QCOMPARE(DR_FILE_GetTimeOrigin(found[1].name.c_str(), &start, &pts), 1);
+        QCOMPARE(start, T0 + 20);
+        QCOMPARE(pts, DR_NO_PTS);
+        QCOMPARE(DR_FILE_GetTimeOrigin((plain_ + "#99").c_str(), &start, &pts), 0);
+        QCOMPARE(DR_FILE_GetLastError(), int(DR_ERR_NO_FILE));
+        QCOMPARE(DR_FILE_GetTimeOrigin("nothing", &start, &pts), 0);
+        QCOMPARE(DR_FILE_GetLastError(), int(DR_ERR_NO_FILE));
+        QCOMPARE(DR_FILE_GetTimeOrigin(found[1].name.c_str(), nullptr, &pts), 0);
+        QCOMPARE(DR_FILE_GetLastError(), int(DR_ERR_BAD_ARGUMENT));
     }
 
     void tableReadOncePerDisk()
