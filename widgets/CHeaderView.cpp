@@ -20,7 +20,7 @@ QString BoxImage(int state)
 }
 }  // namespace
 
-CHeaderView::CHeaderView(Qt::Orientation orientation, QTreeView* parent)
+CHeaderView::CHeaderView(Qt::Orientation orientation, QAbstractItemView* parent)
     : QHeaderView(orientation, parent), m_view(parent)
 {
     setStretchLastSection(true);
@@ -50,7 +50,8 @@ void CHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical
     if (logicalIndex == 0 && model()) {
         const QVariant state = model()->headerData(0, Qt::Horizontal, Qt::CheckStateRole);
         if (state.isValid()) {
-            const int indentation = m_view ? m_view->indentation() : 0;
+            const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
+            const int indentation = tree ? tree->indentation() : 0;
             m_boxRect = QRect(rect.x() + indentation + 3, (rect.height() - kBoxSize) / 2, kBoxSize, kBoxSize);
             painter->save();
             painter->setClipRect(m_boxRect);

@@ -7,12 +7,13 @@
 #include <QPointer>
 #include <QRect>
 
-class QTreeView;
+class QAbstractItemView;
 
 class CHeaderView : public QHeaderView {
     Q_OBJECT
 public:
-    CHeaderView(Qt::Orientation orientation, QTreeView* parent);
+    // parent: the view the header belongs to (a tree's indentation moves the box).
+    CHeaderView(Qt::Orientation orientation, QAbstractItemView* parent);
     ~CHeaderView() override;
 
     void setModel(QAbstractItemModel* model) override;
@@ -31,7 +32,7 @@ private:
     bool HasBox() const;
 
     mutable QRect m_boxRect;
-    QPointer<QTreeView> m_view;
+    QPointer<QAbstractItemView> m_view;
     bool m_pressedInBox = false;
     bool m_writingRows = false;
 };

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTableView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -10,13 +11,27 @@
 
 namespace ColumnWidths {
 
-int Needed(QTreeView& view, int column, const QStringList& cellTexts)
+namespace {
+QHeaderView* ColumnHeader(QAbstractItemView& view)
+{
+    if (auto* tree = qobject_cast<QTreeView*>(&view))
+        return tree->header();
+    if (auto* table = qobject_cast<QTableView*>(&view))
+        return table->horizontalHeader();
+    return nullptr;
+}
+}  // namespace
+
+int Needed(QAbstractItemView& view, int column, const QStringList& cellTexts)
 {
     // The style sheet's faces and margins apply once the widgets are polished.
     view.ensurePolished();
-    QHeaderView* header = view.header();
-    header->ensurePolished();
-    int needed = header->isSectionHidden(column) ? 0 : header->sectionSizeHint(column);
+    QHeaderView* header = ColumnHeader(view);
+    int needed = 0;
+    if (header) {
+        header->ensurePolished();
+        needed = header->isSectionHidden(column) ? 0 : header->sectionSizeHint(column);
+    }
     // A cell's text is drawn inside the focus frame's margin plus one pixel on either side.
     const int cellMargin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
     // Laid out at fractional advances: a text needs its width rounded up.
@@ -26,11 +41,14 @@ int Needed(QTreeView& view, int column, const QStringList& cellTexts)
     return needed;
 }
 
-void SetWidened(QTreeView& view, const QList<int>& given_px, const QList<QStringList>& cellTexts)
+void SetWidened(QAbstractItemView& view, const QList<int>& given_px, const QList<QStringList>& cellTexts)
 {
+    QHeaderView* header = ColumnHeader(view);
+    if (!header)
+        return;
     for (int column = 0; column < given_px.size(); ++column) {
         const QStringList texts = column < cellTexts.size() ? cellTexts[column] : QStringList();
-        view.setColumnWidth(column, std::max(given_px[column], Needed(view, column, texts)));
+        header->resizeSection(column, std::max(given_px[column], Needed(view, column, texts)));
     }
 }
 

@@ -5,9 +5,9 @@
 #include <QAbstractItemDelegate>
 #include <QString>
 #include <QStyleOptionViewItem>
-#include <QTreeView>
+#include <QAbstractItemView>
 
-inline int CellWidth(const QTreeView& view, const QModelIndex& index)
+inline int CellWidth(const QAbstractItemView& view, const QModelIndex& index)
 {
     QStyleOptionViewItem option;
     option.initFrom(&view);
@@ -19,8 +19,9 @@ inline int CellWidth(const QTreeView& view, const QModelIndex& index)
 }
 
 // The first cell of `column` the view cuts, said as "TEXT": NEEDED of WIDTH; empty when every
-// cell of the column shows whole.
-inline QString FirstCutCell(const QTreeView& view, int column)
+// cell of the column shows whole. `View`: a tree or a table view.
+template <typename View>
+QString FirstCutCell(const View& view, int column)
 {
     const QAbstractItemModel* model = view.model();
     for (int row = 0; row < model->rowCount(); ++row) {
