@@ -9,7 +9,7 @@
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/CPushButton.h"
-#include "widgets/CTableView.h"
+#include "widgets/CFlatTableView.h"
 #include "widgets/CWarnDlg.h"
 #include "widgets/ColumnWidths.h"
 #include "widgets/CalendarWidget.h"
@@ -147,7 +147,8 @@ void Ui::CLogWidgetClass::setupUi(QWidget* page)
     m_pBackupBtn->setObjectName(QStringLiteral("m_pBackupBtn"));
     m_pBackupBtn->setMaximumSize(95, 30);
     list->addWidget(m_pBackupBtn, 0, 1);
-    m_pLogTreeView = new CTableView(page);
+    // The list grows to a million rows: a view that lays no row out as it grows.
+    m_pLogTreeView = new CFlatTableView(page);
     m_pLogTreeView->setObjectName(QStringLiteral("m_pLogTreeView"));
     list->addWidget(m_pLogTreeView, 1, 0, 1, 2);
     gridLayout_3->addLayout(list, 2, 0);
@@ -292,7 +293,7 @@ void CLocalLogWidget::InitFrame()
     m_ui.m_pMinorTypecomboBox->view()->setFixedWidth(260);
     m_ui.m_pMinorTypecomboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-    CTableView* view = m_ui.m_pLogTreeView;
+    CFlatTableView* view = m_ui.m_pLogTreeView;
     m_model->SetHeaderLabels({tr("ID"), tr("Operation time"), tr("Major Type"), tr("Minor Type"), tr("Local Operator"),
                               tr("Remote Operator"), tr("Remote Host Address"), tr("Parameter Type"), tr("Channel No"),
                               tr("Disk No"), tr("Alarm Input"), tr("Alarm Output")});

@@ -22,7 +22,7 @@ class CDiskTreeBox;
 class CLogListModel;
 class CLogWriteThread;
 class CPushButton;
-class CTableView;
+class CFlatTableView;
 
 // One batch of rows re-posted to the page. A batch that is never taken (a cancelled query, a page
 // that goes) goes with the event.
@@ -61,7 +61,7 @@ struct CLogWidgetClass {
     CPushButton* m_pLogSearchBtn = nullptr;
     QLabel* label_2 = nullptr;
     CPushButton* m_pBackupBtn = nullptr;
-    CTableView* m_pLogTreeView = nullptr;
+    CFlatTableView* m_pLogTreeView = nullptr;
     void setupUi(QWidget* page);
     void retranslateUi(QWidget* page);
 };

@@ -18,7 +18,7 @@
 #include "platform/diskrec/DiskImageWriter.h"
 #include "tests/devicelog/LogDiskImage.h"
 #include "widgets/CDiskTreeBox.h"
-#include "widgets/CTableView.h"
+#include "widgets/CFlatTableView.h"
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
 

@@ -97,7 +97,7 @@
 #include "widgets/CGroupTreeView.h"
 #include "widgets/CPathComboBox.h"
 #include "widgets/CPushButton.h"
-#include "widgets/CTableView.h"
+#include "widgets/CFlatTableView.h"
 #include "widgets/CalendarWidget.h"
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"

@@ -14,7 +14,7 @@
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CPathComboBox.h"
 #include "widgets/CPushButton.h"
-#include "widgets/CTableView.h"
+#include "widgets/CFlatTableView.h"
 #include "widgets/CalendarWidget.h"
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
@@ -622,7 +622,7 @@ private slots:
         const DR_LogRecord record = diskrec::MakeSampleLogs(1, BaseTime(), 60).front();
         LogRowBuilder builder;
         page.ListModel()->Append({builder.Build(&record, 1, 1), builder.Build(&record, 1, 1)});
-        CTableView* view = page.Form().m_pLogTreeView;
+        CFlatTableView* view = page.Form().m_pLogTreeView;
         page.resize(1006, 678);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -7,7 +7,7 @@
 #include "devicelog/LogRecordText.h"
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CPushButton.h"
-#include "widgets/CTableView.h"
+#include "widgets/CFlatTableView.h"
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
 #include "tests/devicelog/LogDiskImage.h"
@@ -69,7 +69,7 @@ private slots:
             CPromptScript prompts(CPromptHook::kRunModal);  // the search ends its own progress dialog
             QTest::mouseClick(page.Form().m_pLogSearchBtn, Qt::LeftButton);
         }
-        CTableView* view = page.Form().m_pLogTreeView;
+        CFlatTableView* view = page.Form().m_pLogTreeView;
         const QAbstractItemModel* model = view->model();
         QTRY_COMPARE(model->rowCount(), 40);
         QHeaderView* header = view->header();

@@ -17,7 +17,7 @@
 #include "widgets/ChaseDialog.h"
 #include "widgets/CPathComboBox.h"
 #include "widgets/CPushButton.h"
-#include "widgets/CTableView.h"
+#include "widgets/CFlatTableView.h"
 #include "widgets/DateTimeEdit.h"
 #include "widgets/PromptHook.h"
 #include "tests/support/WorkerLatch.h"
