@@ -434,8 +434,8 @@ void CLocalLogWidget::ShowTakenRows()
     cost.start();
     m_model->Append(m_taken);
     m_taken.clear();
-    m_ui.m_pLogTreeView->scrollTo(m_model->index(m_model->rowCount() - 1, 0));  // lays the list out
-    // A long list takes long to lay out: it grows less often, so that the GUI stays mostly free.
+    m_ui.m_pLogTreeView->scrollTo(m_model->index(m_model->rowCount() - 1, 0));
+    // A growth that takes long makes the list grow less often, so that the GUI stays mostly free.
     m_showCost_ms = cost.elapsed();
     m_showEvery_ms = std::max<qint64>(kShowEvery_ms, 4 * m_showCost_ms);
     m_lastShown.start();

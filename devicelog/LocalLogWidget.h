@@ -73,14 +73,13 @@ public:
     // A query's rows beyond this many bring the notice (once per query).
     static constexpr int kRowNotice = 2000;
     // Batches taken within this time after the list last grew are shown together: a list of many
-    // thousand rows is laid out and painted a few times a second, not once per batch (a list that
-    // takes long to lay out, less often still).
+    // thousand rows grows and is painted a few times a second, not once per batch (a list whose
+    // growth takes long, less often still).
     static constexpr int kShowEvery_ms = 50;
     // The most rows taken and not listed yet: beyond them the search waits until they are listed
     // (after twice the time the list's last growth took: the GUI stays free two thirds of the
-    // time). The list then grows by a bounded step: the view lays the whole list out again at
-    // each step, and the first time a list is that long, each row it gains costs the process
-    // fresh memory on top.
+    // time). The list then grows by a bounded step: the first time a list is that long, each row
+    // it gains costs the process fresh memory.
     static constexpr int kListAheadRows = 20000;
 
     explicit CLocalLogWidget(QWidget* parent = nullptr);

@@ -66,8 +66,7 @@ QVariant CLogListModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags CLogListModel::flags(const QModelIndex& index) const
 {
-    // The flags every row of the kit's lists has. A row never has rows under it: the view, which
-    // lays every row of the list out again as the list grows, then asks no more of it.
+    // The flags every row of the kit's lists has. A row never has rows under it.
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable |

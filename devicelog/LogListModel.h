@@ -20,8 +20,7 @@ public:
     // Removes every row (a model reset).
     void Clear();
 
-    // The view asks for the index of every row each time the list grows: made at once, without
-    // the two calls (row and column count) the base class's check makes.
+    // Made at once, without the two calls (row and column count) the base class's check makes.
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -65,6 +65,15 @@ int CFlatTableView::RowCount() const
     return model() ? model()->rowCount(QModelIndex()) : 0;
 }
 
+void CFlatTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // The range follows the row count only at the next layout; rows appended just now would
+    // otherwise lie beyond it (and the list stop short of them). Bounded work: the rows a
+    // viewport holds.
+    updateGeometries();
+    QTableView::scrollTo(index, hint);
+}
+
 void CFlatTableView::KeepTopRowWhole()
 {
     if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)

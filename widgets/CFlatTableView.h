@@ -22,6 +22,8 @@ public:
     QHeaderView* header() const { return horizontalHeader(); }
     // The row under the pointer, or -1.
     int HoverRow() const { return m_hoverRow; }
+    // Also right after rows were appended: the scroll range is brought up to date first.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

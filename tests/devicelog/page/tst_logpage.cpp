@@ -429,11 +429,10 @@ private slots:
         QVERIFY(!page->HasNoRows());
     }
 
-    // A long list grows by bounded steps: the view lays the whole list out again at each step, so
-    // a step of many thousand rows held the GUI thread (a list of a million rows for a third of a
-    // second). While the list takes long to lay out, the rows the search hands over meanwhile
-    // wait, but never more than the bound: then the search waits for the list. Every row comes,
-    // in order, and the query ends with the whole list.
+    // A long list grows by bounded steps: a step of many thousand rows held the GUI thread (a
+    // list of a million rows for a third of a second). While the list takes long to grow, the
+    // rows the search hands over meanwhile wait, but never more than the bound: then the search
+    // waits for the list. Every row comes, in order, and the query ends with the whole list.
     void longListGrowsByBoundedSteps()
     {
         auto page = MakePage(m_huge);
@@ -443,7 +442,7 @@ private slots:
                 [&](const QModelIndex&, int first, int last) {
                     steps << last - first + 1;
                     if (steps.size() == 1)
-                        QThread::msleep(250);  // the first step took long to lay out: the next comes later
+                        QThread::msleep(250);  // the first step took long: the next comes later
                 });
         Answers answers;
         QTest::mouseClick(page->Form().m_pLogSearchBtn, Qt::LeftButton);

@@ -47,6 +47,19 @@ void SetUp(View& view, QAbstractItemModel* model)
     view.resize(420, 300);
 }
 
+// Appends `rows` rows at the end and shows the last one, as the log page shows a search's rows.
+template <typename View>
+void Append(QStandardItemModel& model, View& view, int rows)
+{
+    for (int n = 0; n < rows; ++n) {
+        QList<QStandardItem*> items;
+        for (int column = 0; column < kColumns; ++column)
+            items << new QStandardItem(QStringLiteral("a%1 c%2").arg(model.rowCount()).arg(column));
+        model.appendRow(items);
+    }
+    view.scrollTo(model.index(model.rowCount() - 1, 0));
+}
+
 }  // namespace
 
 class TestFlatList : public QObject {
@@ -112,7 +125,8 @@ private slots:
     void inputAsTheTreeList_data()
     {
         // Steps: "c<row>" clicks the row's second column, "s<row>" shift-clicks it, "t<row>"
-        // ctrl-clicks it, "d<row>" double-clicks it; anything else names a key ("Down", ...).
+        // ctrl-clicks it, "d<row>" double-clicks it, "a<n>" appends n rows and shows the last one;
+        // anything else names a key ("Down", ...).
         QTest::addColumn<QStringList>("steps");
         QTest::addRow("click") << QStringList{"c4"};
         QTest::addRow("down and up") << QStringList{"c4", "Down", "Down", "Up"};
@@ -128,6 +142,11 @@ private slots:
         QTest::addRow("space, tab") << QStringList{"c2", "Space", "Tab", "Down"};
         QTest::addRow("double click, return") << QStringList{"d6", "Return", "F2", "Down"};
         QTest::addRow("keys before a click") << QStringList{"Down", "Down", "End"};
+        // As a list that a search fills: rows appended at the end, shown at once.
+        QTest::addRow("appends under a selection") << QStringList{"c2", "a20", "Down", "a500", "Up"};
+        QTest::addRow("appends shown") << QStringList{"c2", "a20"};
+        QTest::addRow("appends at the end") << QStringList{"End", "a3"};
+        QTest::addRow("appends, clicks, keys") << QStringList{"End", "a3", "c61", "a1", "PgUp"};
     }
 
     // The same clicks and keys leave the same row and column current, the same rows selected and
@@ -135,13 +154,13 @@ private slots:
     void inputAsTheTreeList()
     {
         QFETCH(QStringList, steps);
-        auto model = MakeModel();
         struct Outcome {
             int row = -2, column = -2, top = -2, left = -2;
             QList<int> selected;
             bool operator==(const Outcome&) const = default;
         };
         const auto run = [&](auto& view) {
+            auto model = MakeModel();
             SetUp(view, model.get());
             view.move(100, 100);
             view.show();
@@ -161,6 +180,8 @@ private slots:
                     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
                 else if (kind == 'd' && row > 0)
                     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+                else if (kind == 'a' && row > 0)
+                    Append(*model, view, row);
                 else
                     QTest::keySequence(&view, QKeySequence(step));
             }
