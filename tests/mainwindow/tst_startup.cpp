@@ -25,6 +25,7 @@ QString Program()
 struct Sandbox {
     QTemporaryDir runtime;
     QTemporaryDir config;
+    QTemporaryDir home;  // downloads, snapshots and clips go under it, not the user's own folders
     QString screenFile;
 
     Sandbox()
@@ -42,6 +43,7 @@ struct Sandbox {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("VARPEN_CONFIG_DIR"), config.path());
+        env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.insert(QStringLiteral("VARPEN_TEST_QUIT_AFTER_MS"), QString::number(quitAfter_ms));
         return env;

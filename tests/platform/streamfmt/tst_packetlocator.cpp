@@ -66,9 +66,20 @@ private slots:
     void unreadableOrFifoRefusedAtOnce();
     void readsFarLessThanTheFile();
     void handlesAreIndependentAcrossThreads();
+    void firstVideoPts_data();
+    void firstVideoPts();
 
 private:
     QString segment(const QString& name) const { return m_dir.filePath(name); }
+    QString writeTemp(const QByteArray& bytes)
+    {
+        const QString path = segment(QStringLiteral("temp-%1.mp4").arg(m_temps++));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+    int m_temps = 0;
     QTemporaryDir m_dir;
 };
 
@@ -393,4 +404,83 @@ void TestPacketLocator::handlesAreIndependentAcrossThreads()
 }
 
 QTEST_MAIN(TestPacketLocator)
+// The PTS a stream of another recorder is timed from: its first timed video picture's, read from
+// the stream's first bytes as they come (after a header of any kind), whatever comes before it
+// (sound, pictures without a time), across the wrap of the 33-bit clock. Too few bytes tell none.
+void TestPacketLocator::firstVideoPts_data()
+{
+    QTest::addColumn<bool>("ps");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<int>("bframes");
+    QTest::addColumn<qint64>("firstPts");
+    QTest::addColumn<int>("audioLeadMs");
+    QTest::addColumn<bool>("dropSomePts");
+    using H = SampleGen::SegmentParams::Header;
+    const qint64 nearWrap = SF_PTS_WRAP - 2 * 3600;  // the clock wraps 80 ms into the stream
+    for (const bool ps : {false, true}) {
+        for (const H header : {H::Other, H::None}) {
+            for (const int bframes : {0, 2}) {
+                for (const qint64 pts : {qint64(90000), qint64(123456789), nearWrap}) {
+                    QTest::addRow("%s, %s header, %d B, first PTS %lld", ps ? "PS" : "TS",
+                                  header == H::Other ? "other" : "no", bframes, pts)
+                        << ps << int(header) << bframes << pts << 0 << false;
+                }
+            }
+        }
+        QTest::addRow("%s, pictures without a time", ps ? "PS" : "TS")
+            << ps << int(H::Other) << 0 << qint64(5400000) << 0 << true;
+    }
+    // A program stream of the sample maker holds pictures only; a transport stream has its sound.
+    QTest::newRow("TS, sound 300 ms before the first picture")
+        << false << int(H::Other) << 2 << qint64(180000) << 300 << false;
+}
+
+void TestPacketLocator::firstVideoPts()
+{
+    QFETCH(bool, ps);
+    QFETCH(int, header);
+    QFETCH(int, bframes);
+    QFETCH(qint64, firstPts);
+    QFETCH(int, audioLeadMs);
+    QFETCH(bool, dropSomePts);
+    SampleGen::SegmentParams p;
+    p.start_time = kStart;
+    p.duration_s = 1;
+    p.width = 176;
+    p.height = 144;
+    p.bframes = bframes;
+    p.program_stream = ps;
+    p.header = SampleGen::SegmentParams::Header(header);
+    p.first_pts = firstPts;
+    p.audio = audioLeadMs > 0;
+    p.audio_lead_ms = audioLeadMs;
+    p.drop_some_pts = dropSomePts;
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(SampleGen::EncodeSegment(p, &bytes, nullptr, &error), qPrintable(error));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    int container = 0;
+    const int at = SF_StreamOffset(data, std::size_t(bytes.size()), &container);
+    QVERIFY(at >= 0);
+    QCOMPARE(container, int(ps ? SF_CONTAINER_MPEGPS : SF_CONTAINER_MPEGTS));
+    std::int64_t pts = -1;
+    QVERIFY(SF_FirstVideoPts(data + at, std::size_t(bytes.size() - at), &pts));
+    QCOMPARE(qint64(pts), firstPts % SF_PTS_WRAP);
+
+    // The libav demuxer agrees on the first timed picture (it counts a wrapped clock on).
+    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(writeTemp(bytes)).constData(), kStart);
+    QVERIFY(h >= 0);
+    SF_StreamInfo info{};
+    QVERIFY(SF_LocatorGetInfo(h, &info));
+    SF_LocatorClose(h);
+    QCOMPARE(qint64(SF_PtsDistance(info.first_pts, pts)), qint64(0));
+
+    // The first picture's packet cut short, or no stream data at all: no time.
+    const std::size_t short_bytes = ps ? 20 : 188 * 2;
+    pts = -1;
+    QVERIFY(!SF_FirstVideoPts(data + at, short_bytes, &pts));
+    QCOMPARE(qint64(pts), qint64(-1));
+    QVERIFY(!SF_FirstVideoPts(data, 0, nullptr));
+}
+
 #include "tst_packetlocator.moc"
