@@ -49,7 +49,7 @@ void CPlayBackInteraction::PreparePlayers()
 
 CPlayBackInteraction::CPlayBackInteraction() : m_shared(std::make_shared<Shared>())
 {
-    NewPlayer(kPlayErrorNone);
+    NewPlayer(false, kPlayErrorNone);
 }
 
 CPlayBackInteraction::~CPlayBackInteraction()
@@ -74,11 +74,11 @@ std::shared_ptr<CStreamPlayer> CPlayBackInteraction::Player() const
     return m_player;
 }
 
-void CPlayBackInteraction::NewPlayer(int error)
+void CPlayBackInteraction::NewPlayer(bool endOfList, int error)
 {
     auto player = std::make_shared<CStreamPlayer>();
-    if (error != kPlayErrorNone)
-        player->SetErrorCode(error);
+    if (endOfList || error != kPlayErrorNone)
+        player->SetStopCause(endOfList, error);
     player->SetStateListener([shared = m_shared] { shared->Notify(); });
     {
         std::lock_guard<std::mutex> lock(m_playerLock);
@@ -254,7 +254,15 @@ void CPlayBackInteraction::Retire(int error)
     // and the reaper joins it and stops the stream; the window goes on with a fresh player, which
     // says at once why nothing plays.
     player->AskStop();
-    NewPlayer(error);
+    // The worker may also have stopped by itself a moment ago (a file that cannot be played, the
+    // end of the list: the window stops on hearing it) and still be on its way out. The fresh
+    // player keeps that cause, as a stop after the thread has ended does. Read once the worker
+    // can tell no one any more, so that a cause it has told is never lost.
+    const PlayState before = player->GetState();
+    if (error != kPlayErrorNone)
+        NewPlayer(false, error);
+    else
+        NewPlayer(before.endOfList, before.error);
     CWorkerReaper::Instance().Retire([player = std::move(player)]() mutable {
         player->StopPlayback();
         player.reset();

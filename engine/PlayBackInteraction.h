@@ -216,9 +216,10 @@ private:
     struct Shared;
     std::shared_ptr<Varpen::CStreamPlayer> Player() const;
     // A fresh player in place of the current one, with the window's draw callback and hold, and
-    // the error code given.
-    void NewPlayer(int error);
-    // Stops the player without waiting for its worker; `error` is then the state's cause.
+    // the end flag and error code given.
+    void NewPlayer(bool endOfList, int error);
+    // Stops the player without waiting for its worker; `error`, when not none, is then the
+    // state's cause, else the state keeps what it said (the cause of a stop the worker made).
     void Retire(int error);
     void Post(std::function<void()> command);
     bool Seek(time_t time, bool paused);

@@ -63,6 +63,14 @@ void CStreamPlayer::SetErrorCode(int code)
     Announce(state);
 }
 
+void CStreamPlayer::SetStopCause(bool endOfList, int error)
+{
+    PlayState stopped;
+    stopped.endOfList = endOfList;
+    stopped.error = error;
+    Publish(stopped);
+}
+
 CStreamPlayer::CStreamPlayer()
 {
     m_source.SetDataCallback(&CStreamPlayer::OnSourceData, this);

@@ -172,6 +172,9 @@ public:
     int GetErrorCode() const { return GetState().error; }
     // The owner's own verdict on a start it could not make (the index and end flag stay).
     void SetErrorCode(int code);
+    // For a player that has not started: it says it is stopped, with the end flag and error code
+    // given (the cause of the stop of the player it takes over from).
+    void SetStopCause(bool endOfList, int error);
     // Called after every state this player publishes, on the publishing thread (which may hold a
     // lock of the player: the listener must only note or post). Set before the player is used.
     void SetStateListener(std::function<void()> listener) { m_listener = std::move(listener); }

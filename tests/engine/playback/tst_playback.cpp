@@ -1274,6 +1274,63 @@ private slots:
             {engine.get()}, [&] { return engine->GetCurrentTime() == m_tiny.files[1].start; }, 100));
     }
 
+    // The window stops its engine as soon as it learns that the worker stopped by itself (a file
+    // that cannot be played, the end of the list). That stop can come while the worker's thread
+    // is still on its way out, just after it published the cause: the state keeps the cause all
+    // the same, as it does once the thread has ended, and the window plays again afterwards.
+    void stopRightAfterTheWorkerStoppedKeepsTheCause_data()
+    {
+        QTest::addColumn<QString>("kind");  // how the first file is broken; "" plays to the end
+        QTest::newRow("empty file") << QStringLiteral("empty");
+        QTest::newRow("unreadable file") << QStringLiteral("unreadable");
+        QTest::newRow("end of the list") << QString();
+    }
+    void stopRightAfterTheWorkerStoppedKeepsTheCause()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir scratch;
+        SampleFolder folder = m_tiny;
+        if (!kind.isEmpty())
+            QVERIFY(BreakFirstSegment(m_tiny, scratch.filePath(QStringLiteral("broken")), kind, &folder));
+
+        HookScope hooks;
+        Latch reached, go;
+        const std::thread::id owner = std::this_thread::get_id();
+        // The worker is held just after it published its stop, before its thread ends.
+        Varpen::StreamPlayerHooks().published = [&](const Varpen::PlayState& s) {
+            if (std::this_thread::get_id() == owner || s.IsPlaying() || reached.IsOpen())
+                return;
+            reached.Open();
+            go.Wait();
+        };
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QVERIFY(playtest::SearchSample(engine, folder));
+        const time_t from = kind.isEmpty() ? m_tiny.files.back().end - 1 : m_tiny.files[0].start + 1;
+        QVERIFY(engine.StartPlayback(surface.surfaceId(), from));
+        QVERIFY(AdvanceUntil(
+            {&engine}, [&] { return reached.IsOpen(); }, 4000));
+        Varpen::PlayState cause;
+        cause.endOfList = kind.isEmpty();
+        cause.error = kind.isEmpty() ? Varpen::kPlayErrorNone : Varpen::kPlayErrorNoFile;
+        QVERIFY(engine.GetPlayState() == cause);
+
+        engine.StopPlayback();
+        const Varpen::PlayState afterStop = engine.GetPlayState();
+        go.Open();
+        Varpen::CWorkerReaper::Instance().JoinAll();
+        QVERIFY2(afterStop == cause, "the stop lost why the window stopped");
+        QVERIFY(engine.GetPlayState() == cause);
+
+        // A later Play on the window starts it again.
+        QVERIFY(playtest::SearchSample(engine, m_tiny));
+        QVERIFY(engine.StartPlayback(surface.surfaceId(), m_tiny.files[1].start));
+        QCOMPARE(engine.GetPlayError(), 0);
+        QVERIFY(AdvanceUntil(
+            {&engine}, [&] { return engine.GetCurrentTime() == m_tiny.files[1].start; }, 100));
+    }
+
     // Snapshots and clips are carried out on the engine's output worker: each call returns while
     // the worker is held, and its outcome arrives once, with the changed hook, after the worker
     // goes on. A folder that cannot be made fails the command, reported the same way.

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <QComboBox>
 #include <QStandardItemModel>
@@ -21,6 +22,7 @@
 #include "playback/PlayBarStates.h"
 #include "tests/engine/playback/PlaySamples.h"
 #include "tests/support/BrokenFile.h"
+#include "tests/support/TestLatch.h"
 #include "timeline/MultiTimeSlider.h"
 #include "widgets/CGroupTreeView.h"
 #include "widgets/CSpeedButton.h"
@@ -711,6 +713,48 @@ private slots:
             return;
         QTest::qWait(700);  // two more polls: nothing said twice
         QCOMPARE(prompts.Texts(CPrompt::Notice).count(said), 3);
+    }
+
+    // The window stops its engine the moment its poll hears that nothing could be played, which
+    // can be before the engine's worker has ended: the play bar still goes back to its stopped
+    // look, as it does when the worker was quicker.
+    void brokenWindowStoppedBeforeItsWorkerEndedShowsStopped()
+    {
+        QTemporaryDir scratch;
+        const playtest::SampleFolder broken = BrokenCopy(scratch, QStringLiteral("empty"));
+        QVERIFY(!broken.files.empty());
+        Engine* e1 = Bind(0, broken);
+        QVERIFY(e1);
+        CPromptScript prompts(1);
+        struct Hooks {
+            ~Hooks()
+            {
+                Varpen::CWorkerReaper::Instance().JoinAll();
+                Varpen::StreamPlayerHooks() = Varpen::StreamPlayerTestHooks{};
+            }
+        } hooks;
+        // The worker is held just after it published its failure, until the window has stopped.
+        // The window hears of it at once, as from the engine's hook that the worker calls next.
+        Latch failed, go;
+        const std::thread::id gui = std::this_thread::get_id();
+        CPlaybackWnd* window = D()->windows[0];
+        Varpen::StreamPlayerHooks().published = [&](const Varpen::PlayState& s) {
+            if (std::this_thread::get_id() == gui || s.IsPlaying() || failed.IsOpen())
+                return;
+            QMetaObject::invokeMethod(window, "OnEngineChanged", Qt::QueuedConnection);
+            failed.Open();
+            go.Wait();
+        };
+        m_page->OnStartPlayback(0, m_ch1.files.front().start + 1);
+        QCOMPARE(m_page->Form().m_pBtnPlay->toolTip(), QStringLiteral("Pause"));
+        QTRY_VERIFY_WITH_TIMEOUT(failed.IsOpen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->IsPollRunning(), 10000);
+        QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("Cannot get video from disk.")});
+        go.Open();
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->Form().m_pBtnPlay->toolTip(), QStringLiteral("Play"), 10000);
+        QVERIFY(!m_page->Form().m_pBtnFrame->isEnabled());
+        QCOMPARE(e1->GetPlayError(), int(Varpen::kPlayErrorNoFile));
     }
 
     // A stream failure on the current window: one message, every window stopped, the poll ends.
