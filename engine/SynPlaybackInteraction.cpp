@@ -217,31 +217,31 @@ std::int64_t SyncStepRule::GroupAt(std::int64_t now_ms) const
     return m_groupMs + ((now_ms - m_groupAtMs) >> -m_groupLevel);
 }
 
-void SyncStepRule::StandGroup(std::int64_t now_ms)
-{
-    if (!m_groupStands && m_groupMs != kNoTime) {
-        m_groupMs = GroupAt(now_ms);
-        m_groupAtMs = now_ms;
-    }
-    m_groupStands = true;
-}
-
-void SyncStepRule::RunGroup(int level, std::int64_t now_ms)
+void SyncStepRule::RebaseGroup(std::int64_t now_ms)
 {
     if (m_groupMs != kNoTime) {
         m_groupMs = GroupAt(now_ms);
         m_groupAtMs = now_ms;
     }
+}
+
+void SyncStepRule::StandGroup(std::int64_t now_ms)
+{
+    if (!m_groupStands)
+        RebaseGroup(now_ms);
+    m_groupStands = true;
+}
+
+void SyncStepRule::RunGroup(int level, std::int64_t now_ms)
+{
+    RebaseGroup(now_ms);
     m_groupStands = false;
     m_groupLevel = level;
 }
 
 void SyncStepRule::SetGroupLevel(int level, std::int64_t now_ms)
 {
-    if (m_groupMs != kNoTime) {
-        m_groupMs = GroupAt(now_ms);
-        m_groupAtMs = now_ms;
-    }
+    RebaseGroup(now_ms);
     m_groupLevel = level;
 }
 

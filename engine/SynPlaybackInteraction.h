@@ -164,6 +164,8 @@ private:
     };
     // Where the group's clock has come to at `now_ms`; -1 when not known.
     std::int64_t GroupAt(std::int64_t now_ms) const;
+    // The group's time as it stands now becomes the point its clock counts from.
+    void RebaseGroup(std::int64_t now_ms);
 
     std::map<std::uintptr_t, Track> m_tracks;
     int m_crossingPasses = kCrossingPasses;
