@@ -454,7 +454,20 @@ bool indexSegment(const QString& path, const SegmentParams& params, SegmentResul
     // A file without our header is timed from its start, as its name gives it.
     const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), params.start_time);
     if (h < 0) {
-        *error = QStringLiteral("written segment does not read back: %1").arg(path);
+        // What the file holds as read back now, to tell a short or unreadable file from one whose
+        // stream the demuxer did not take.
+        QFile back(path);
+        const bool opened = back.open(QIODevice::ReadOnly);
+        const QByteArray head = opened ? back.read(64 * 1024) : QByteArray();
+        int container = 0;
+        const int offset = SF_StreamOffset(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                           std::size_t(head.size()), &container);
+        *error = QStringLiteral("written segment does not read back: %1 (%2, %3 bytes, stream at %4, container %5)")
+                     .arg(path)
+                     .arg(opened ? QStringLiteral("readable") : back.errorString())
+                     .arg(opened ? back.size() : -1)
+                     .arg(offset)
+                     .arg(container);
         return false;
     }
     result->keyframes.clear();
