@@ -649,9 +649,7 @@ bool Port::Settled()
         return true;
     if (!presenter_waiting_ || wake_pending_ || in_flight_ || back_request_ || refresh_)
         return false;
-    // The end of the input was announced while the decoder slept on the empty ring: until it has
-    // woken and given out what it holds (then it holds nothing), it still has work to do.
-    const bool decoder_idle = decoder_waiting_ && ring_size_ == 0 && !(input_ended_ && holding_);
+    const bool decoder_idle = DecoderIdleLocked();
     if (stepping_ && step_requests_ > 0)
         return queue_.empty() && decoder_idle;
     if (queue_.empty())

@@ -220,6 +220,9 @@ private:
     int ReadRing(std::uint8_t* buf, int size);
     // Room for one more decoded frame in the queue (or the queue is empty).
     bool QueueHasRoomLocked() const;
+    // The decoder sleeps on the empty ring with nothing left to give out. The end of the input
+    // announced while it slept still wakes it to give out what it holds (then it holds nothing).
+    bool DecoderIdleLocked() const;
     // Waits until the queue has room; false when the pipeline stops or the stream is replaced.
     bool WaitForQueueRoom(std::uint64_t generation);
     // `counted`: the frame was counted as decoded already (held back by a positioned start).

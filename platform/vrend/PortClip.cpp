@@ -700,8 +700,7 @@ bool Port::ClipEndKnownLocked() const
 // or the stream closes.
 bool Port::DecoderStalledLocked() const
 {
-    return !open_ || pipeline_stop_ || !QueueHasRoomLocked() ||
-           (decoder_waiting_ && ring_size_ == 0 && !(input_ended_ && holding_)) ||
+    return !open_ || pipeline_stop_ || !QueueHasRoomLocked() || DecoderIdleLocked() ||
            (clip_.started && clip_.pending_bytes > kClipPendingMaxBytes);
 }
 

@@ -435,6 +435,11 @@ bool Port::QueueHasRoomLocked() const
     return (queue_.size() < display_buf_ && queue_bytes_ < kQueueMaxBytes) || queue_.empty();
 }
 
+bool Port::DecoderIdleLocked() const
+{
+    return decoder_waiting_ && ring_size_ == 0 && !(input_ended_ && holding_);
+}
+
 bool Port::WaitForQueueRoom(std::uint64_t generation)
 {
     std::unique_lock lock(m_);
