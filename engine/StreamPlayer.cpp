@@ -159,8 +159,8 @@ bool CStreamPlayer::StartPlayback(time_t time)
     }
     {
         RTK_Guard guard(&m_lock);
+        m_pauseOnOpen = false;  // before the carry (see SeekToTime)
         m_carryPause = true;
-        m_pauseOnOpen = false;
     }
     PlayState opening;
     opening.index = index;
@@ -365,8 +365,9 @@ bool CStreamPlayer::SeekToTime(time_t time, bool paused)
     }
     {
         RTK_Guard guard(&m_lock);
-        m_carryPause = true;
+        // IsPaused reads the two without the lock: the state to open in first, then that it holds.
         m_pauseOnOpen = paused;
+        m_carryPause = true;
     }
     return PostLocate(time);
 }
