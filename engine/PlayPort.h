@@ -90,7 +90,8 @@ public:
     std::int64_t GetAbsTimeMs();
     // A picture of the open stream has been shown, as the display callback counts them: also one
     // without a recorder time (dated outside what the packed time holds, before 2000 or after 2063).
-    bool HasShownPicture() const { return m_picturesShown.load() > 0; }
+    // None when no stream is open (an open that failed in place of the last stream).
+    bool HasShownPicture() const { return m_open.load() && m_picturesShown.load() > 0; }
     // Decoded pictures waiting to be shown (VREND_DECODER_WAITING: as many as the decoder goes).
     std::uint32_t GetFramesAhead();
     // The recording time the port's clock has reached (VRend_GetClockTimeMs); -1 when not open

@@ -542,6 +542,21 @@ private slots:
         QVERIFY(!port.IsHeaderEqual(stream_.header.data(), 40));
     }
 
+    // A next file whose stream cannot be opened in place of the one playing has shown no picture:
+    // the pictures of the file before do not count for it (the list stops there rather than going
+    // on as if it had played).
+    void failedOpenHasShownNoPicture()
+    {
+        CPlayPort port;
+        QVERIFY(!port.HasShownPicture());
+        Feeding feeding;
+        Play(port, feeding);
+        QTRY_VERIFY(port.HasShownPicture());
+        const unsigned char shortHeader[10] = {};
+        QVERIFY(!port.OpenStream(shortHeader, sizeof shortHeader, 0, false));
+        QVERIFY(!port.HasShownPicture());
+    }
+
     // InputData: 1 when nothing is open; a refused block is retried until taken or stopped.
     void inputRetriesUntilStopped()
     {
