@@ -371,8 +371,9 @@ bool CEntryTestScript::StepSearch(const QString& argument)
     bool barsEverywhere = true;
     for (int window = 0; window < count; ++window) {
         barsEverywhere = barsEverywhere && !page->FoundSegments(window).isEmpty();
-        total += qsizetype(page->FoundFiles(window).size());
-        found << QString::number(page->FoundFiles(window).size());
+        const qsizetype files = qsizetype(page->FoundFiles(window).size());
+        total += files;
+        found << QString::number(files);
     }
     if (!barsEverywhere) {
         if (total > 0 || page->SearchThread())

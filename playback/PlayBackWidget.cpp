@@ -669,8 +669,6 @@ void CPlayBackWidget::OnBtnStop()
             d->windows[size_t(window)]->OnStop();
     if (current >= 0 && current < int(d->windows.size()))
         d->windows[size_t(current)]->OnSelectedThis();
-    else if (CPlaybackWnd* wnd = d->CurrentWindowPtr())
-        wnd->OnSelectedThis();
     UpdateWidget(PlayBar::kStopped);
     m_stepping = false;
     m_paused = false;

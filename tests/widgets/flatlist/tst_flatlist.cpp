@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -45,6 +46,28 @@ void SetUp(View& view, QAbstractItemModel* model)
         view.setColumnWidth(column, 90 + 10 * column);
     view.hideColumn(2);
     view.resize(420, 300);
+}
+
+// Sets `view` up over `model`, shows it and makes it the active window; false when it never became active.
+template <typename View>
+bool ShowActive(View& view, QAbstractItemModel* model)
+{
+    SetUp(view, model);
+    view.move(100, 100);
+    view.show();
+    view.activateWindow();
+    return QTest::qWaitForWindowActive(&view);
+}
+
+// `run` on the kit's tree-based list, then on the flat list, each made fresh: {tree's, flat's}.
+template <typename Run>
+auto OnBothLists(const Run& run)
+{
+    CTableView tree;
+    auto treeResult = run(tree);
+    CFlatTableView flat;
+    auto flatResult = run(flat);
+    return std::pair{std::move(treeResult), std::move(flatResult)};
 }
 
 // Appends `rows` rows at the end and shows the last one, as the log page shows a search's rows.
@@ -84,11 +107,7 @@ private slots:
         if (state == "empty")
             model->removeRows(0, kRows);
         const auto picture = [&](auto& view) {
-            SetUp(view, model.get());
-            view.move(100, 100);
-            view.show();
-            view.activateWindow();
-            if (!QTest::qWaitForWindowActive(&view))
+            if (!ShowActive(view, model.get()))
                 return QImage();
             const QModelIndex row3 = model->index(3, 1);
             if (state == "selected")
@@ -110,10 +129,7 @@ private slots:
             view.hide();
             return shot;
         };
-        CTableView tree;
-        const QImage treeShot = picture(tree);
-        CFlatTableView flat;
-        const QImage flatShot = picture(flat);
+        const auto [treeShot, flatShot] = OnBothLists(picture);
         QVERIFY(!treeShot.isNull() && !flatShot.isNull());
         if (treeShot != flatShot) {
             treeShot.save(QStringLiteral("/tmp/listlag_tree.png"));
@@ -161,11 +177,7 @@ private slots:
         };
         const auto run = [&](auto& view) {
             auto model = MakeModel();
-            SetUp(view, model.get());
-            view.move(100, 100);
-            view.show();
-            view.activateWindow();
-            if (!QTest::qWaitForWindowActive(&view))
+            if (!ShowActive(view, model.get()))
                 return Outcome{};
             view.setFocus();
             for (const QString& step : steps) {
@@ -196,10 +208,7 @@ private slots:
             view.hide();
             return outcome;
         };
-        CTableView tree;
-        const Outcome expected = run(tree);
-        CFlatTableView flat;
-        const Outcome got = run(flat);
+        const auto [expected, got] = OnBothLists(run);
         QVERIFY(expected.row != -2 && got.row != -2);
         const auto text = [](const Outcome& o) {
             QStringList rows;
