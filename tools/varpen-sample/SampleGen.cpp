@@ -678,14 +678,14 @@ QImage DecodeFirstPicture(const QString& path, std::int64_t pos, bool program_st
 }
 
 DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture,
-                            PictureForm form)
+                            PictureForm form, const char* container)
 {
     DecodeReport report;
     AVFormatContext* ctx = nullptr;
     AVDictionary* opts = nullptr;
     av_dict_set_int(&opts, "skip_initial_bytes", pos, 0);
     const int ret =
-        avformat_open_input(&ctx, QFile::encodeName(path).constData(), av_find_input_format("mpegts"), &opts);
+        avformat_open_input(&ctx, QFile::encodeName(path).constData(), av_find_input_format(container), &opts);
     av_dict_free(&opts);
     if (ret < 0)
         return report;
@@ -705,7 +705,8 @@ DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::fu
             }
             if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
                 ++report.errors;
-            ++report.pictures;
+            if (report.pictures++ == 0)
+                report.first_key = frame->key_frame && frame->pict_type == AV_PICTURE_TYPE_I;
             report.picture_pts.push_back(
                 frame->pts == AV_NOPTS_VALUE
                     ? kNoPictureTime

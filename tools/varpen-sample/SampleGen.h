@@ -94,10 +94,12 @@ Stream MakeStream(const SegmentParams& params, QString* error = nullptr);
 // has seen nothing before that byte (as a player fed from that offset). Null image on failure.
 QImage DecodeFirstPicture(const QString& path, std::int64_t pos, bool program_stream = false);
 
-// Every picture of the MPEG-TS stream that starts at byte `pos` of `path`, in the order shown,
-// handed to `picture`: how a player that opens the file sees it.
+// Every picture of the stream that starts at byte `pos` of `path` (MPEG-TS, or a program stream
+// with `container` "mpeg"), in the order shown, handed to `picture`: how a player that opens the
+// file sees it.
 struct DecodeReport {
     bool opened = false;
+    bool first_key = false;  // the first picture given is a keyframe
     int packets = 0;  // video packets read
     int audio_packets = 0;
     int pictures = 0;  // pictures decoded
@@ -113,6 +115,6 @@ constexpr std::int64_t kNoPictureTime = INT64_MIN;
 // so it is valid during the call only).
 enum class PictureForm { Colour, Luma };
 DecodeReport DecodePictures(const QString& path, std::int64_t pos, const std::function<void(const QImage&)>& picture,
-                            PictureForm form = PictureForm::Colour);
+                            PictureForm form = PictureForm::Colour, const char* container = "mpegts");
 
 }  // namespace SampleGen
