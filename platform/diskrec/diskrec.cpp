@@ -1015,14 +1015,16 @@ int DR_FILE_GetTimeOrigin(const char* fileName, int64_t* startTime, int64_t* fir
     int64_t start = file.start;
     int64_t pts = DR_NO_PTS;
     // The first picture's PES comes within the first kilobytes of a stream (after the program
-    // tables, or a little sound); the search goes on over more of the file only when it does not.
+    // tables, or a little sound); the search goes on over more of the file only when it does not,
+    // reading only the bytes it does not have yet.
     std::vector<uint8_t> bytes;
     for (const size_t limit : {kTimeOriginProbeBytes, kTimeOriginSearchBytes}) {
         const size_t n = size_t(std::min<uint64_t>(limit, file.data_length));
-        if (n <= bytes.size())
+        const size_t have = bytes.size();
+        if (n <= have)
             break;
         bytes.resize(n);
-        if (!disk.file->ReadAt(file.data_offset, bytes.data(), n))
+        if (!disk.file->ReadAt(file.data_offset + have, bytes.data() + have, n - have))
             return Fail(DR_ERR_READ), 0;
         SF_StreamHeader header;
         if (SF_ParseHeader(bytes.data(), n, &header)) {

@@ -289,20 +289,25 @@ std::int64_t stampAt(const std::uint8_t* d, std::size_t at)
            (std::int64_t(d[at + 2] >> 1) << 15) | (std::int64_t(d[at + 3]) << 7) | (d[at + 4] >> 1);
 }
 
-// The PTS of the PES whose start code is at `at` and whose header lies before `end` (MPEG-2, or
-// MPEG-1 as program streams may carry it); -1 when it carries none.
-std::int64_t pesPts(const std::uint8_t* d, std::size_t at, std::size_t end)
+// The timestamp of the PES whose start code is at `at` and whose header lies before `end` (MPEG-2,
+// or MPEG-1 as program streams may carry it): its DTS when `decoding` and it carries one, else its
+// PTS; -1 when it carries none.
+std::int64_t pesStamp(const std::uint8_t* d, std::size_t at, std::size_t end, bool decoding)
 {
     std::size_t h = at + 6;
     if (h + 3 <= end && (d[h] & 0xc0) == 0x80) {
-        const std::size_t stamps = h + 3;
-        return (d[h + 1] >> 6) >= 2 && d[h + 2] >= 5 && stamps + 5 <= end ? stampAt(d, stamps) : -1;
+        const int flags = d[h + 1] >> 6;
+        const std::size_t stamp = h + 3 + (decoding && flags == 3 ? 5 : 0);
+        return flags >= 2 && stamp + 5 <= std::min(end, h + 3 + d[h + 2]) ? stampAt(d, stamp) : -1;
     }
     while (h < end && d[h] == 0xff)
         ++h;
     if (h + 2 <= end && (d[h] & 0xc0) == 0x40)
         h += 2;
-    return h + 5 <= end && ((d[h] & 0xf0) == 0x20 || (d[h] & 0xf0) == 0x30) ? stampAt(d, h) : -1;
+    if (h + 5 > end || ((d[h] & 0xf0) != 0x20 && (d[h] & 0xf0) != 0x30))
+        return -1;
+    const std::size_t stamp = h + (decoding && (d[h] & 0xf0) == 0x30 ? 5 : 0);
+    return stamp + 5 <= end ? stampAt(d, stamp) : -1;
 }
 
 // The first PTS of a video PES in MPEG-TS: a PES begins at the payload start of a packet that says
@@ -317,7 +322,7 @@ std::int64_t firstTsVideoPts(const std::uint8_t* d, std::size_t size)
         const std::size_t at = p + 4 + ((control & 2) ? 1 + std::size_t(d[p + 4]) : 0);
         if (!isStartCode(d, p + kTs, at) || (d[at + 3] & 0xf0) != 0xe0)
             continue;
-        const std::int64_t pts = pesPts(d, at, p + kTs);
+        const std::int64_t pts = pesStamp(d, at, p + kTs, false);
         if (pts >= 0)
             return pts;
     }
@@ -328,23 +333,9 @@ std::int64_t firstTsVideoPts(const std::uint8_t* d, std::size_t size)
 std::int64_t firstStamp(const std::uint8_t* d, const std::vector<PesSpan>& packets)
 {
     for (const PesSpan& p : packets) {
-        if (!p.video)
-            continue;
-        if (p.mpeg2) {
-            const int flags = d[p.at + 7] >> 6;
-            if (flags >= 2 && p.stamps + (flags == 3 ? 10 : 5) <= p.payload)
-                return stampAt(d, p.stamps + (flags == 3 ? 5 : 0));
-            continue;
-        }
-        std::size_t h = p.stamps;
-        while (h < p.payload && d[h] == 0xff)
-            ++h;
-        if (h + 2 <= p.payload && (d[h] & 0xc0) == 0x40)
-            h += 2;
-        if (h + 5 == p.payload && (d[h] & 0xf0) == 0x20)
-            return stampAt(d, h);
-        if (h + 10 == p.payload && (d[h] & 0xf0) == 0x30)
-            return stampAt(d, h + 5);
+        const std::int64_t stamp = p.video ? pesStamp(d, p.at, p.payload, true) : -1;
+        if (stamp >= 0)
+            return stamp;
     }
     return -1;
 }
@@ -634,7 +625,7 @@ bool SF_FirstVideoPts(const std::uint8_t* data, std::size_t size_bytes, std::int
         if (!packetsFrom(data, size_bytes, true, &packets, nullptr))
             break;
         for (const PesSpan& p : packets) {
-            if (p.video && (found = pesPts(data, p.at, p.payload)) >= 0)
+            if (p.video && (found = pesStamp(data, p.at, p.payload, false)) >= 0)
                 break;
         }
         break;

@@ -51,6 +51,33 @@ const QByteArray kPicture = Bytes({0, 0, 1, 0x41, 0x9a, 0x22, 0x10, 0x04});
 const QByteArray kKeyframe =
     Bytes({0, 0, 0, 1, 0x67, 0x42, 0xc0, 0x0d, 0, 0, 1, 0x68, 0xce, 0, 0, 1, 0x65, 0x88, 0x84});
 
+// A timestamp's five bytes with its 4-bit prefix (0x2: PTS alone, 0x3: PTS before a DTS, 0x1: DTS).
+QByteArray Stamp(int prefix, qint64 v)
+{
+    return Bytes({(prefix << 4) | int((v >> 29) & 0xe) | 1, int((v >> 22) & 0xff), int((v >> 14) & 0xfe) | 1,
+                  int((v >> 7) & 0xff), int((v << 1) & 0xfe) | 1});
+}
+
+// A video PES with a PTS, and a DTS when `dts` >= 0, before `payload`.
+QByteArray TimedPes(bool mpeg2, qint64 pts, qint64 dts, const QByteArray& payload)
+{
+    QByteArray stamps = dts < 0 ? Stamp(2, pts) : Stamp(3, pts) + Stamp(1, dts);
+    if (mpeg2)
+        stamps = Bytes({0x80, dts < 0 ? 0x80 : 0xc0, int(stamps.size())}) + stamps;
+    const int length = int(stamps.size() + payload.size());
+    return Bytes({0, 0, 1, 0xe0, length >> 8, length & 0xff}) + stamps + payload;
+}
+
+// The system clock of the pack header at the start of `d` (MPEG-1 or MPEG-2).
+qint64 PackClock(const std::uint8_t* d)
+{
+    if ((d[4] & 0xc0) == 0x40)
+        return (qint64((d[4] >> 3) & 7) << 30) | (qint64(d[4] & 3) << 28) | (qint64(d[5]) << 20) |
+               (qint64(d[6] >> 3) << 15) | (qint64(d[6] & 3) << 13) | (qint64(d[7]) << 5) | (d[8] >> 3);
+    return (qint64((d[4] >> 1) & 7) << 30) | (qint64(d[5]) << 22) | (qint64(d[6] >> 1) << 15) | (qint64(d[7]) << 7) |
+           (d[8] >> 1);
+}
+
 }  // namespace
 
 class TestStreamHeader : public QObject {
@@ -76,6 +103,8 @@ private slots:
     void packHoldsItsPackets();
     void programStreamCutBegin_data();
     void programStreamCutBegin();
+    void programStreamCutBeginClock_data();
+    void programStreamCutBeginClock();
 };
 
 static SF_StreamHeader sampleHeader()
@@ -524,6 +553,46 @@ void TestStreamHeader::programStreamCutBegin()
     edits.clear();
     QCOMPARE(SF_PsCutBegin(bytes, std::size_t(file.size()), filePos, keyAt + 1, SF_VIDEO_H264, &edits), std::int64_t(-1));
     QVERIFY(edits.empty());
+}
+
+// The pack header made in front of a keyframe's PES carries a system clock that a demuxer reads as
+// the time the pack arrives: no later than the decoding time of the first picture after it (its
+// DTS where the PES has one, which comes before its PTS with B-frames), else the decoder waits on
+// it or drops the picture as late.
+void TestStreamHeader::programStreamCutBeginClock_data()
+{
+    QTest::addColumn<bool>("mpeg2");
+    QTest::addColumn<qint64>("pts");
+    QTest::addColumn<qint64>("dts");  // -1: the PES has a PTS alone
+    for (const bool mpeg2 : {false, true}) {
+        const char* kind = mpeg2 ? "MPEG-2" : "MPEG-1";
+        QTest::addRow("%s, PTS alone", kind) << mpeg2 << qint64(900000) << qint64(-1);
+        // A decoding time well before the picture's time: a clock taken from the PTS passes it.
+        QTest::addRow("%s, PTS and DTS", kind) << mpeg2 << qint64(900000) << qint64(840000);
+        QTest::addRow("%s, PTS and DTS, high bits", kind) << mpeg2 << qint64(0x1f0000000) << qint64(0x1f0000000 - 60000);
+    }
+}
+
+void TestStreamHeader::programStreamCutBeginClock()
+{
+    QFETCH(bool, mpeg2);
+    QFETCH(qint64, pts);
+    QFETCH(qint64, dts);
+    const std::int64_t filePos = 5000;
+    const QByteArray before = Pes(mpeg2, QByteArray(2000, char(0x5a)));
+    const QByteArray file = before + TimedPes(mpeg2, pts, dts, kKeyframe) + Pes(mpeg2, kPicture);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.constData());
+    std::vector<SF_ByteEdit> edits;
+    QCOMPARE(SF_PsCutBegin(bytes, std::size_t(file.size()), filePos, filePos + before.size(), SF_VIDEO_H264, &edits),
+             filePos);
+    QByteArray cut = file;
+    SF_ApplyEdits(edits, filePos, reinterpret_cast<std::uint8_t*>(cut.data()), std::size_t(cut.size()));
+    const auto* made = reinterpret_cast<const std::uint8_t*>(cut.constData());
+    QVERIFY(SF_PsPackHolds(made, std::size_t(cut.size()), std::size_t(before.size())));
+    const qint64 decoding = dts < 0 ? pts : dts;
+    const qint64 clock = PackClock(made);
+    QVERIFY2(clock <= decoding && decoding - clock <= 90000,
+             qPrintable(QStringLiteral("clock %1, first decoding time %2").arg(clock).arg(decoding)));
 }
 
 QTEST_GUILESS_MAIN(TestStreamHeader)
