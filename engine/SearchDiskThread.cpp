@@ -174,19 +174,15 @@ void CSearchDiskThread::run()
         if (handle == -1) {
             // A disk that was read and holds no recorder layout (the machine's own disk, a plain
             // folder) is no failure worth a warning: the channel tree shows it empty. The library's
-            // error follows the failure line on a line of its own.
+            // error goes with the report: the page names it when the disk cannot be read.
             const QString line = QString::asprintf(
                 "--qarn-- SearchDiskThread FindFileFailed disk = %s channel = %d starttime = %d %d %d, "
                 "endtime = %d %d %d",
                 disk.c_str(), ch, begin.year, begin.month, begin.day, end.year, end.month, end.day);
-            const QString errorLine = QString::asprintf("--qarn-- SearchDiskThread FindFileFailed error = %d", error);
-            if (Varpen::IsDiskReadError(error)) {
+            if (Varpen::IsDiskReadError(error))
                 qCWarning(lcEngine).noquote() << line;
-                qCWarning(lcEngine).noquote() << errorLine;
-            } else {
+            else
                 qCDebug(lcEngine).noquote() << line;
-                qCDebug(lcEngine).noquote() << errorLine;
-            }
             found.diskError = error;
             found.diskType = kDiskNone;
             report(std::move(found));

@@ -45,7 +45,8 @@ const char* const kTabSheet =
 constexpr int kSettingDownloadSavePath = 5;
 // Wide enough for "yyyy-MM-dd hh:mm:ss" beside the calendar button.
 constexpr int kEditWidth_px = 175;
-// The index column holds the header's check box beside "Index".
+// The index column holds the header's check box beside "Index" (60 pixels leave 38 beside the
+// box, and "Index" shows cut to "ndex").
 constexpr int kIndexColumnWidth_px = 75;
 constexpr int kTimeColumnWidth_px = 160;
 constexpr int kStatusColumnWidth_px = 160;

@@ -285,15 +285,6 @@ void CMouseTextSeries::Draw(QPainter* painter)
 
 // ---- CTimeRectSeries ----------------------------------------------------------------------------
 
-namespace {
-
-bool Visible(double b, double e, double min, double max)
-{
-    return (min <= e && e <= max) || (min <= b && b <= max) || (b <= min && e >= max);
-}
-
-}  // namespace
-
 void CTimeRectSeries::Clear()
 {
     m_bars.clear();
@@ -329,12 +320,13 @@ void CTimeRectSeries::Draw(QPainter* painter)
         if (!Passes(it.key()))
             continue;
         for (const TimeRect& r : it.value()) {
-            const double b = r.begin.x();
-            const double e = r.end.x();
-            if (!Visible(b, e, min, max))
+            // The click on a row finds a bar by the same columns (Timeline::ClickSecond).
+            const std::optional<Timeline::PixelRun> columns =
+                Timeline::BarPixels(r.begin.x(), r.end.x(), min, max, m_xAxis->start, m_xAxis->length);
+            if (!columns)
                 continue;
-            const int x1 = XValueToPixel(std::max(min, b));
-            const int x2 = XValueToPixel(std::min(max, e));
+            const int x1 = columns->left;
+            const int w = columns->right - columns->left;
             int top = r.begin.y();
             int bottom = r.end.y();
             if (m_mapY) {
@@ -343,7 +335,6 @@ void CTimeRectSeries::Draw(QPainter* painter)
             }
             m_bandTop = top;
             m_bandBottom = bottom;
-            const int w = std::max(1, x2 - x1);
             const int h = r.end.y() - r.begin.y();
             if (run.open && run.top == top && run.height == h && x1 <= run.right &&
                 (run.brush == &r.brush || *run.brush == r.brush) && r.brush.isOpaque()) {
@@ -369,10 +360,22 @@ bool CTimeRectSeries::HasVisibleBar(double min, double max) const
         if (!Passes(it.key()))
             continue;
         for (const TimeRect& r : it.value())
-            if (Visible(r.begin.x(), r.end.x(), min, max))
+            if (Timeline::BarShows(r.begin.x(), r.end.x(), min, max))
                 return true;
     }
     return false;
+}
+
+QList<Timeline::Projection> CTimeRectSeries::ShownSpans() const
+{
+    QList<Timeline::Projection> spans;
+    for (auto it = m_bars.cbegin(); it != m_bars.cend(); ++it) {
+        if (!Passes(it.key()))
+            continue;
+        for (const TimeRect& r : it.value())
+            spans.append({r.begin.x(), r.end.x()});
+    }
+    return spans;
 }
 
 int CTimeRectSeries::BarCount() const
@@ -495,7 +498,7 @@ void CTagSeries::Draw(QPainter* painter)
     for (const TagItem& tag : std::as_const(m_tags)) {
         const double b = tag.begin.x();
         const double e = tag.end.x();
-        if (!Visible(b, e, min, max))
+        if (!Timeline::BarShows(b, e, min, max))
             continue;
         const int x1 = XValueToPixel(std::max(min, b));
         const int x2 = XValueToPixel(std::min(max, e));

@@ -4,6 +4,8 @@
 // row area. GUI thread only.
 #pragma once
 
+#include "timeline/TimelineMath.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
@@ -264,6 +266,8 @@ public:
     bool HitTest(const QPoint& p) const;
     // True when a bar that passes the filter lies (partly) in [min, max].
     bool HasVisibleBar(double min, double max) const;
+    // The spans [x1, x2] of the bars that pass the filter, on the horizontal axis.
+    QList<Timeline::Projection> ShownSpans() const;
     int BarCount() const;
     const QMap<int, QList<TimeRect>>& Bars() const { return m_bars; }
     int BandTop() const { return m_bandTop; }

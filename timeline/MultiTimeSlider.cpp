@@ -267,7 +267,10 @@ bool CMultiTimeSlider::ClickTarget(const QPoint& pos, int* row, time_t* t) const
     const int r = Timeline::RowAtPixel(pos.y(), yAxis, int(m_rowSeries.size()), panel.bottom() + 1);
     if (r < 0 || !m_rowSeries.at(r)->HasVisibleBar(m_span.Min(), m_span.Max()))
         return false;
-    const std::optional<qint64> secs = m_span.SecondAt(pos.x(), panel.left(), panel.width());
+    // A click on a painted bar plays its recording, also where the bar is painted wider than
+    // the recording lasts.
+    const std::optional<qint64> secs =
+        Timeline::ClickSecond(m_span, pos.x(), panel.left(), panel.width(), m_rowSeries.at(r)->ShownSpans());
     if (!secs)
         return false;
     *row = r;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace Timeline {
 
@@ -146,6 +147,52 @@ std::optional<qint64> TimeSpan::SecondAt(int x, int left, int width) const
     if (!v)
         return std::nullopt;
     return qint64(std::trunc(*v));
+}
+
+bool BarShows(double b, double e, double min, double max)
+{
+    return (min <= e && e <= max) || (min <= b && b <= max) || (b <= min && e >= max);
+}
+
+int PixelOf(double v, double min, double max, int left, int width)
+{
+    const double range = max - min;
+    if (range == 0)
+        return (left + left + width) / 2;
+    const double scale = range > 0 ? width / range : 0.0;
+    return left + qRound((v - min) * scale);
+}
+
+std::optional<PixelRun> BarPixels(double b, double e, double min, double max, int left, int width)
+{
+    if (!BarShows(b, e, min, max))
+        return std::nullopt;
+    const int x1 = PixelOf(std::max(min, b), min, max, left, width);
+    const int x2 = PixelOf(std::min(max, e), min, max, left, width);
+    return PixelRun{x1, x1 + std::max(1, x2 - x1)};
+}
+
+std::optional<qint64> ClickSecond(const TimeSpan& span, int x, int left, int width, const QList<Projection>& bars)
+{
+    const std::optional<qint64> s = span.SecondAt(x, left, width);
+    if (!s)
+        return std::nullopt;
+    std::optional<qint64> nearest;
+    for (const Projection& bar : bars) {
+        if (bar.x1 <= *s && *s < bar.x2)
+            return s;
+        const std::optional<PixelRun> run =
+            BarPixels(double(bar.x1), double(bar.x2), span.Min(), span.Max(), left, width);
+        if (!run || x < run->left || x >= run->right)
+            continue;
+        // The player takes a recording's end as the first second it no longer holds.
+        const qint64 inside = *s < bar.x1 ? bar.x1 : std::max(bar.x1, bar.x2 - 1);
+        const qint64 distance = std::abs(inside - *s);
+        if (!nearest || distance < std::abs(*nearest - *s) ||
+            (distance == std::abs(*nearest - *s) && inside < *nearest))
+            nearest = inside;
+    }
+    return nearest ? nearest : s;
 }
 
 namespace {

@@ -123,6 +123,31 @@ private:
     bool m_dragging = false;
 };
 
+// ---- Bars on the panel and clicks on them -------------------------------------------------------
+// Whether a bar [b, e] shows in the span [min, max]: an end inside it, or the bar over all of it.
+bool BarShows(double b, double e, double min, double max);
+
+// The pixel of axis value v on a panel of `width` pixels from `left` that shows [min, max],
+// rounded to the nearest (the panel's middle when the span is empty).
+int PixelOf(double v, double min, double max, int left, int width);
+
+// The pixel columns [left, right) a bar is painted on.
+struct PixelRun {
+    int left;
+    int right;
+};
+// The columns of bar [b, e]: its part inside [min, max], at least one column wide, so that a
+// recording shorter than a column still shows. Nothing when the bar does not show.
+std::optional<PixelRun> BarPixels(double b, double e, double min, double max, int left, int width);
+
+// The second a click at pixel x on a row of `bars` (the recordings the row paints, on the axis)
+// plays. The second under x when a recording holds it (x1 <= s < x2). Otherwise, when x falls on
+// columns painted for recordings that do not hold s (a recording shorter than its column, the
+// rounded edge of a longer one), the second inside the nearest of them that is nearest to s: its
+// first second for a click before it, its last (x2 - 1) for a click after it. Otherwise (the time
+// line between recordings) the second under x. Nothing when the panel has no width.
+std::optional<qint64> ClickSecond(const TimeSpan& span, int x, int left, int width, const QList<Projection>& bars);
+
 // ---- Ticks and labels ------------------------------------------------------------------------
 struct Tick {
     qint64 t;       // axis value

@@ -143,7 +143,6 @@ void CCalendarWidget::CreateNavigationBar()
     m_monthLabel = new QLabel(m_navBarBackground);
     m_monthLabel->setStyleSheet(QStringLiteral("background:transparent;"));
     m_monthLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    m_monthLabel->setAlignment(Qt::AlignCenter);
     m_monthLabel->setFont(bold);
     m_yearLabel = new QLabel(m_navBarBackground);
     m_yearLabel->setFixedWidth(30);

@@ -141,6 +141,56 @@ private slots:
         QCOMPARE(clicks.count(), 4);
     }
 
+    // A recording shorter than a column is painted one column wide. A click on the columns
+    // painted for it plays it, at the station's widths and wherever the recording falls on its
+    // column: the time under the column may lie before its start or past its end.
+    void clickOnAShortBarPlaysItsRecording_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1024 x 768: 515 columns for the day") << 515 + 213;
+        QTest::newRow("1366 x 768: 815 columns for the day") << 815 + 213;
+        QTest::newRow("864 columns for the day") << 864 + 213;
+    }
+
+    void clickOnAShortBarPlaysItsRecording()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.slider.resize(width, 124);
+        f.Settle();
+        QSignalSpy clicks(&f.slider, &CMultiTimeSlider::MouseClick);
+        const int y = 110;  // row 3's bars
+        // A 40-s recording from 09:00:00 on, 11 s later each round: over two columns.
+        for (int k = 0; k < 24; ++k) {
+            const QDateTime begin = At(kDay, 9).addSecs(11 * k);
+            const QDateTime end = begin.addSecs(40);
+            const CTimeSegment segment = Segment(begin, end);
+            const QColor colour = segment.GetData(RecordTypes::kRoleBrush).value<QBrush>().color();
+            f.slider.ClearAllSegments();
+            f.slider.SetRecordSegments({{3, {segment}}});
+            f.Settle();
+            const QImage shown = f.slider.View()->grab().toImage();
+            QList<int> columns;
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y) == colour)
+                    columns << x;
+            QVERIFY2(!columns.isEmpty(), qPrintable(begin.toString()));
+            for (int x : std::as_const(columns)) {
+                clicks.clear();
+                f.Click(QPoint(x, y));
+                QCOMPARE(clicks.count(), 1);
+                QCOMPARE(clicks.at(0).at(0).toInt(), 3);
+                const time_t t = clicks.at(0).at(1).value<time_t>();
+                QVERIFY2(begin.toSecsSinceEpoch() <= t && t < end.toSecsSinceEpoch(),
+                         qPrintable(QStringLiteral("%1 to %2, column %3: %4")
+                                        .arg(begin.toString(QStringLiteral("hh:mm:ss")),
+                                             end.toString(QStringLiteral("hh:mm:ss")))
+                                        .arg(x)
+                                        .arg(QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("hh:mm:ss")))));
+            }
+        }
+    }
+
     void rowWithBarsOutOfViewIgnoresClicks()
     {
         Fixture f;

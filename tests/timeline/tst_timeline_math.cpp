@@ -1,5 +1,6 @@
 // The time line's arithmetic: span, zoom, move and drag; the shown day on the days the clock
-// changes; ticks and clock labels; projection of recordings onto the day; the record-type table.
+// changes; ticks and clock labels; projection of recordings onto the day; where a click on the
+// painted bars lands; the record-type table.
 // The shown day is the recorder's clock: 24 hours long whatever the machine's zone (CTest runs the
 // test in Europe/Berlin, where 2024-03-31 has 23 hours and 2024-10-27 has 25).
 #include "timeline/RecordTypes.h"
@@ -12,6 +13,9 @@ using namespace Timeline;
 
 using Range = QPair<double, double>;
 Q_DECLARE_METATYPE(Range)
+// Recordings on the axis: [x1, x2] seconds from the day's start.
+using Bars = QList<QPair<qint64, qint64>>;
+Q_DECLARE_METATYPE(Bars)
 
 namespace {
 
@@ -27,6 +31,24 @@ TimeSpan SpanOf(Range r, qint64 lower = -43200, qint64 upper = 129600)
     s.SetRange(r.first, r.second);
     return s;
 }
+
+QList<Projection> Projections(const Bars& bars)
+{
+    QList<Projection> out;
+    for (const auto& [x1, x2] : bars)
+        out.append({x1, x2});
+    return out;
+}
+
+// The panel widths of the time line in the station's window: on a screen of 1024 x 768 (or of
+// 1280 x 1024: the window is 950 pixels wide) and on a wide one (1366 x 768, 1920 x 1080: 1250
+// pixels); 864 is the slider tests' own.
+struct PanelWidth {
+    const char* name;
+    int width_px;
+};
+constexpr PanelWidth kPanelWidths[] = {{"1024 x 768", 515}, {"1366 x 768", 815}, {"864 px", 864}};
+constexpr int kPanelLeft = 112;
 
 QStringList Labels(const QList<Tick>& ticks)
 {
@@ -175,6 +197,116 @@ private slots:
         TimeSpan s = SpanOf(Range(0, 3600));
         s.CentreOn(86400);
         QCOMPARE(Range(s.Min(), s.Max()), Range(84600, 88200));
+    }
+
+    // A click on the columns a bar is painted on plays that bar's recording, at the station's
+    // widths and zooms however short the recordings are, wherever they fall on the columns: a
+    // recording shorter than a column is painted one column wide, and the time under that column
+    // may lie before its start or past its end (where the player finds no recording at all).
+    void clickOnAPaintedBarPlaysItsRecording_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Range>("span");
+        QTest::addColumn<int>("length");  // seconds of each recording
+        QTest::addColumn<int>("gap");     // seconds between them
+        for (const PanelWidth& p : kPanelWidths) {
+            QTest::addRow("%s, 24 h, 40 s alone", p.name) << p.width_px << Range(0, 86400) << 40 << 3600;
+            QTest::addRow("%s, 24 h, 1 s alone", p.name) << p.width_px << Range(0, 86400) << 1 << 3600;
+            QTest::addRow("%s, 24 h, 20 s, 10 s apart", p.name) << p.width_px << Range(0, 86400) << 20 << 10;
+            QTest::addRow("%s, 24 h, 6 s back to back", p.name) << p.width_px << Range(0, 86400) << 6 << 0;
+            QTest::addRow("%s, 24 h, 10 min", p.name) << p.width_px << Range(0, 86400) << 600 << 300;
+            QTest::addRow("%s, 1 h, 3 s, 5 s apart", p.name) << p.width_px << Range(41400, 45000) << 3 << 5;
+        }
+    }
+
+    void clickOnAPaintedBarPlaysItsRecording()
+    {
+        QFETCH(int, width);
+        QFETCH(Range, span);
+        QFETCH(int, length);
+        QFETCH(int, gap);
+        const TimeSpan s = SpanOf(span);
+        // Four recordings from half an hour into the span on, moved a second later each round,
+        // over a few columns.
+        for (qint64 offset = 0; offset < 600; ++offset) {
+            QList<Projection> bars;
+            for (int k = 0; k < 4; ++k) {
+                const qint64 b = qint64(span.first) + 1800 + offset + k * (length + gap);
+                bars.append({b, b + length});
+            }
+            for (const Projection& bar : bars) {
+                const std::optional<PixelRun> run =
+                    BarPixels(double(bar.x1), double(bar.x2), s.Min(), s.Max(), kPanelLeft, width);
+                QVERIFY(run && run->right > run->left);
+                for (int x = run->left; x < run->right; ++x) {
+                    const std::optional<qint64> t = ClickSecond(s, x, kPanelLeft, width, bars);
+                    QVERIFY(t);
+                    // A recording holds the second: the second under the pointer, or else one of
+                    // a recording painted on this column.
+                    const bool under = *t == *s.SecondAt(x, kPanelLeft, width);
+                    const bool played = std::any_of(bars.cbegin(), bars.cend(), [&](const Projection& p) {
+                        const std::optional<PixelRun> r =
+                            BarPixels(double(p.x1), double(p.x2), s.Min(), s.Max(), kPanelLeft, width);
+                        return p.x1 <= *t && *t < p.x2 && (under || (r && r->left <= x && x < r->right));
+                    });
+                    QVERIFY2(played, qPrintable(QStringLiteral("recording %1..%2, column %3: second %4")
+                                                    .arg(bar.x1)
+                                                    .arg(bar.x2)
+                                                    .arg(x)
+                                                    .arg(*t)));
+                }
+            }
+        }
+    }
+
+    // Where a click lands: in a recording, the second under the pointer; on the column of a short
+    // recording that does not hold it, that recording's first or last second (the nearest
+    // recording's, when the column holds several); on the time line between recordings, the
+    // second under the pointer, as before.
+    void clickSecond_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Range>("span");
+        QTest::addColumn<Bars>("bars");
+        QTest::addColumn<int>("column");  // from the panel's left
+        QTest::addColumn<qint64>("second");
+        const Range day(0, 86400);
+        // 1024 x 768: 515 columns for the day, 168 s each.
+        QTest::newRow("1024: 40 s painted on a column past its end: its last second")
+            << 515 << day << Bars{{32470, 32510}} << 194 << qint64(32509);
+        QTest::newRow("1024: 40 s painted on a column before its start: its first second")
+            << 515 << day << Bars{{32400, 32440}} << 193 << qint64(32400);
+        QTest::newRow("1024: two in one column: the nearer one's")
+            << 515 << day << Bars{{32470, 32490}, {32500, 32520}} << 194 << qint64(32519);
+        QTest::newRow("1024: the column after a short one: the time line's second")
+            << 515 << day << Bars{{32470, 32510}} << 195 << qint64(32714);
+        QTest::newRow("1366, 1 h: 1 s painted from the column before it: its first second")
+            << 815 << Range(41400, 45000) << Bars{{41401, 41402}} << 0 << qint64(41401);
+        // 864 columns for the day, 100 s each.
+        QTest::newRow("inside a long one: the second under the pointer")
+            << 864 << day << Bars{{28800, 32400}} << 300 << qint64(30000);
+        QTest::newRow("a long one's first column, begun before it: its first second")
+            << 864 << day << Bars{{28830, 32400}} << 288 << qint64(28830);
+        QTest::newRow("the time line before a recording: the second under the pointer")
+            << 864 << day << Bars{{28800, 32400}} << 144 << qint64(14400);
+        QTest::newRow("no length: its second") << 864 << day << Bars{{36000, 36000}} << 360 << qint64(36000);
+        QTest::newRow("on a recording beside another's column: the one that holds it")
+            << 864 << day << Bars{{36000, 36040}, {36040, 36400}} << 360 << qint64(36000);
+    }
+
+    void clickSecond()
+    {
+        QFETCH(int, width);
+        QFETCH(Range, span);
+        QFETCH(Bars, bars);
+        QFETCH(int, column);
+        QFETCH(qint64, second);
+        const std::optional<qint64> t =
+            ClickSecond(SpanOf(span), kPanelLeft + column, kPanelLeft, width, Projections(bars));
+        QVERIFY(t);
+        QCOMPARE(*t, second);
+        // No panel width, no second.
+        QVERIFY(!ClickSecond(SpanOf(span), kPanelLeft + column, kPanelLeft, 0, Projections(bars)));
     }
 
     void dayWindow_data()

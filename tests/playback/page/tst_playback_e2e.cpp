@@ -3,7 +3,8 @@
 // pick the disk, see its channels and the day marked, search two channels, get bars on two rows,
 // click to play window 1 at the clicked second and again to seek, put window 2 in step with it,
 // change speed and pause both, take a snapshot and a clip, download a file, play past the end of
-// the recordings and close the page with no thread left running. The disk box lists the two
+// the recordings and close the page with no thread left running; and, at the station's widths, a
+// click on the bar of a recording shorter than a column of the time line. The disk box lists the
 // samples through VARPEN_EXTRA_DISKS; modal prompts are answered by the test, free space is
 // provided by the test.
 #include <QtTest>
@@ -22,7 +23,9 @@
 #include "playback/PlaybackWnd.h"
 #include "platform/system/system.h"
 #include "tests/support/ChildRun.h"
+#include "timeline/MultiChartView.h"
 #include "timeline/MultiTimeSlider.h"
+#include "timeline/RecordTypes.h"
 #include "timeline/TimeSegment.h"
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CGroupTreeView.h"
@@ -46,11 +49,17 @@ bool PlentyOfSpace(const char*, uint64_t* freeBytes, uint64_t* totalBytes)
 
 // Messages of Qt that mean a thread object went while its thread ran.
 QStringList g_threadWarnings;
+// What the station's own categories print without logging rules: their warnings (debug lines
+// of a category that is off never reach the handler).
+QStringList g_printed;
 QtMessageHandler g_previousHandler = nullptr;
 void CatchThreadWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.contains(QLatin1String("Destroyed while thread is still running")))
         g_threadWarnings << message;
+    if (type != QtDebugMsg && type != QtInfoMsg && context.category &&
+        QLatin1String(context.category).startsWith(QLatin1String("varpen")))
+        g_printed << QStringLiteral("%1: %2").arg(QLatin1String(context.category), message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
@@ -109,6 +118,7 @@ class TestPlaybackEndToEnd : public QObject {
     QTemporaryDir m_dir;
     QString m_folder;
     QString m_image;
+    QString m_short;  // one short recording, written by the test that clicks it
     QString m_out;
     int m_run = 0;
 
@@ -151,8 +161,11 @@ private slots:
                          QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--segments-per-day"),
                          QStringLiteral("3"), QStringLiteral("--segment-length"), QStringLiteral("20"),
                          QStringLiteral("--logs"), QStringLiteral("0")}));
-        // The image is disk 1000, the folder disk 1001 with the folder as its one volume.
-        qputenv("VARPEN_EXTRA_DISKS", (m_image + QLatin1Char(':') + m_folder).toLocal8Bit());
+        // The image is disk 1000, the folder disk 1001 with the folder as its one volume, the
+        // folder of the short recording disk 1002.
+        m_short = m_dir.filePath(QStringLiteral("short"));
+        QVERIFY(QDir().mkpath(m_short));
+        qputenv("VARPEN_EXTRA_DISKS", QStringList{m_image, m_folder, m_short}.join(QLatin1Char(':')).toLocal8Bit());
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
         qputenv("VARPEN_CONFIG_DIR", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
         Sys_SetFreeSpaceFunction(&PlentyOfSpace);
@@ -310,6 +323,116 @@ private slots:
         tree->selectionModel()->select(ChannelItems(model).at(1)->index(), QItemSelectionModel::ClearAndSelect);
         page.reset();
         QVERIFY2(g_threadWarnings.isEmpty(), qPrintable(g_threadWarnings.join(QLatin1Char('\n'))));
+    }
+
+    // The time line paints a recording shorter than one of its columns one column wide, and the
+    // time under that column may lie past the recording's end. A click there, on the bar the
+    // operator sees, plays that recording: no "Cannot get video from disk.", nothing printed.
+    void clickPastAShortRecordingsEndPlaysIt_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("timeLine_px");  // the time line's width in the station's window
+        QTest::newRow("1024 x 768") << QSize(1024, 768) << 728;
+        QTest::newRow("1366 x 768") << QSize(1366, 768) << 1028;
+    }
+
+    void clickPastAShortRecordingsEndPlaysIt()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, timeLine_px);
+        const int recording_s = 40;
+        // The first start from 09:00:00 on whose column, on the whole day, begins past the end.
+        const QDate today = QDate::currentDate();
+        const QDateTime dayStart = today.startOfDay();
+        const QRect panel = CMultiChartView::PanelRectFor(QSize(timeLine_px, 126));
+        const auto secondUnder = [&](int x, double min, double max) {
+            return qint64(std::trunc(double(x - panel.left()) * (max - min) / panel.width() + min));
+        };
+        QTime first(9, 0);
+        for (; first < QTime(10, 0); first = first.addSecs(1)) {
+            const qint64 begin = dayStart.secsTo(QDateTime(today, first));
+            const int x = panel.left() + qRound(double(begin) * panel.width() / 86400);
+            if (secondUnder(x, 0, 86400) >= begin + recording_s)
+                break;
+        }
+        QVERIFY(first < QTime(10, 0));
+        QVERIFY(RunTool({QStringLiteral("folder"), m_short, QStringLiteral("--channels"), QStringLiteral("1"),
+                         QStringLiteral("--start-date"), today.toString(Qt::ISODate), QStringLiteral("--days"),
+                         QStringLiteral("1"), QStringLiteral("--segments-per-day"), QStringLiteral("1"),
+                         QStringLiteral("--segment-length"), QString::number(recording_s),
+                         QStringLiteral("--first-time"), first.toString(QStringLiteral("hh:mm:ss"))}));
+
+        CPromptScript prompts;
+        prompts.SetDefault(1);
+        for (int i = 0; i < 16; ++i)
+            prompts.Then(&Answer);
+        auto page = std::make_unique<CPlayBackWidget>(nullptr, screen);
+        page->resize(1328, 813);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        Ui_CPlayBackWidget& ui = page->Form();
+        CMultiTimeSlider* timeLine = ui.m_pMultiTimeSlider;
+        // The page as wide as the station's window makes it.
+        page->resize(page->width() + timeLine_px - timeLine->width(), page->height());
+        QTRY_COMPARE(timeLine->width(), timeLine_px);
+
+        // The operator's road: the disk, its one channel, today, "Search".
+        QVERIFY(ui.m_pComboBoxDisk->SelectEntry(1002, m_short + QLatin1Char('/')));
+        if (!page->IsDiskSearchRunning())
+            page->InitDiskTree();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsDiskSearchRunning(), 60000);
+        const QList<QStandardItem*> channels = ChannelItems(page->ChannelModel());
+        QCOMPARE(channels.size(), 1);
+        page->OnSelectDate(today, today);
+        channels.front()->setCheckState(Qt::Checked);
+        ui.m_pSearchBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page->FoundSegments(0).size(), 1, 60000);
+        CPlayBackInteraction* engine = page->PlayerAt(0);
+        QVERIFY(engine);
+        const Varpen::SingleFileList files = engine->GetFileList();
+        QCOMPARE(int(files.size()), 1);
+        const time_t begin = files.front()->GetStartTime();
+        const time_t end = files.front()->GetEndTime();
+        QCOMPARE(end - begin, time_t(recording_s));
+
+        // The bar as painted: the columns of its colour on row 1.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(timeLine->SpanMin(), 0.0);
+        QCOMPARE(timeLine->SpanMax(), 86400.0);
+        const QColor colour = page->FoundSegments(0).front().GetData(RecordTypes::kRoleBrush).value<QBrush>().color();
+        const QImage shown = timeLine->View()->grab().toImage();
+        QList<QPoint> painted;
+        for (int y = 28; y < 28 + 24 && y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y) == colour)
+                    painted << QPoint(x, y);
+        QVERIFY(!painted.isEmpty());
+        const QPoint where = painted.at(painted.size() / 2);
+        const qint64 under = dayStart.toSecsSinceEpoch() + secondUnder(where.x(), 0, 86400);
+        QVERIFY2(
+            under >= qint64(end),
+            qPrintable(
+                QStringLiteral("column %1 is at %2, the recording ends at %3").arg(where.x()).arg(under).arg(end)));
+
+        // The click on it plays that recording to its end.
+        prompts.Clear();
+        g_printed.clear();
+        QTest::mouseClick(timeLine->View(), Qt::LeftButton, {}, where);
+        QVERIFY(engine->IsPlaying());
+        QCOMPARE(page->CurrentWindowIndex(), 0);
+        // A picture of it is shown on the way.
+        bool shownInside = false;
+        const auto playedToTheEnd = [&] {
+            const time_t shownAt = engine->GetCurrentTime();
+            shownInside = shownInside || (begin <= shownAt && shownAt <= end);
+            return prompts.Texts(CPrompt::Notice).contains(QStringLiteral("The video has reach the end."));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), 15000);
+        QVERIFY(shownInside);
+        QVERIFY2(!prompts.Texts(CPrompt::Notice).contains(QStringLiteral("Cannot get video from disk.")),
+                 qPrintable(prompts.Texts(CPrompt::Notice).join(QLatin1Char('\n'))));
+        QCOMPARE(prompts.Count(CPrompt::Warn), 0);
+        QVERIFY2(g_printed.isEmpty(), qPrintable(g_printed.join(QLatin1Char('\n'))));
     }
 };
 

@@ -192,8 +192,8 @@ private slots:
 
     // The first scan of a disk that holds no recorder layout ends at once with an empty channel
     // tree: that is what such a disk holds, no failure, so its trace is a debug line only. The
-    // trace reads as it always has, the disk, the first channel and the month's first and last
-    // days; the library's error follows on a line of its own.
+    // trace is one line, as it has always read: the disk, the first channel and the month's first
+    // and last days.
     void aDiskOfNoRecorderIsNoWarning()
     {
         const QString disk = Disk(QStringLiteral("plain.img"));
@@ -209,10 +209,8 @@ private slots:
                 .arg(days),
             QRegularExpression::MultilineOption);
         QVERIFY2(traced.err.contains(trace), qPrintable(traced.err));
-        const QRegularExpression error(
-            QStringLiteral("^varpen\\.engine: --qarn-- SearchDiskThread FindFileFailed error = -?\\d+$"),
-            QRegularExpression::MultilineOption);
-        QVERIFY2(traced.err.contains(error), qPrintable(traced.err));
+        QVERIFY2(traced.err.count(QStringLiteral("--qarn-- SearchDiskThread FindFileFailed")) == 1,
+                 qPrintable(traced.err));
         const Output run = RunStation(disk, {});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("--qarn--")), qPrintable(run.err));
