@@ -181,12 +181,12 @@ private slots:
                 QCOMPARE(clicks.count(), 1);
                 QCOMPARE(clicks.at(0).at(0).toInt(), 3);
                 const time_t t = clicks.at(0).at(1).value<time_t>();
-                QVERIFY2(begin.toSecsSinceEpoch() <= t && t < end.toSecsSinceEpoch(),
+                QVERIFY2(WallSeconds(begin) <= t && t < WallSeconds(end),
                          qPrintable(QStringLiteral("%1 to %2, column %3: %4")
                                         .arg(begin.toString(QStringLiteral("hh:mm:ss")),
                                              end.toString(QStringLiteral("hh:mm:ss")))
                                         .arg(x)
-                                        .arg(QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("hh:mm:ss")))));
+                                        .arg(WallDateTime(t).toString(QStringLiteral("hh:mm:ss")))));
             }
         }
     }
