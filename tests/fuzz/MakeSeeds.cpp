@@ -2,15 +2,19 @@
 // from recordings that varpen-sample makes now (a local folder, small recorder-disk images with
 // device logs, program streams of every header and a disk image of one), from the program's own
 // settings writer and from the window-grid template.
-// OUT is written anew on every run.
+// OUT is written anew on every run; no two seeds of a target are the same.
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -58,10 +62,11 @@ bool RunSample(const QString& tool, const QStringList& args)
     return true;
 }
 
-// Local index files, each behind the byte that tells the target its kind.
+// Local index files, each behind the byte that tells the target its kind; a file that another
+// holds byte for byte (the same channels on another day) once.
 bool IndexSeeds(const QString& folder)
 {
-    int n = 0;
+    QSet<QByteArray> written;
     QDirIterator it(folder + QStringLiteral("/RecordFile"), {QStringLiteral("index0*.bin")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -70,11 +75,16 @@ bool IndexSeeds(const QString& folder)
                           : path.endsWith(QLatin1String("index02.bin")) ? '1'
                                                                         : '2';
         QByteArray bytes;
-        if (!ReadFile(path, &bytes) ||
-            !WriteSeed(QStringLiteral("fuzz_local_index"), QString::number(n++), QByteArray(1, kind) + bytes))
+        if (!ReadFile(path, &bytes))
             return false;
+        bytes.prepend(kind);
+        if (written.contains(bytes))
+            continue;
+        if (!WriteSeed(QStringLiteral("fuzz_local_index"), QString::number(written.size()), bytes))
+            return false;
+        written.insert(bytes);
     }
-    return n > 0 || Fail(QStringLiteral("no index file in ") + folder);
+    return !written.isEmpty() || Fail(QStringLiteral("no index file in ") + folder);
 }
 
 // The device-log records of a disk image, as the disk layer delivers them.
@@ -207,6 +217,30 @@ bool TemplateSeeds(const QString& path)
                      bytes.left(second + end.size()) + "\n</Config>\n");
 }
 
+// A seed that repeats another of its target (a damage that found nothing to damage, a window
+// that fell on the same bytes) only costs the fuzzer a run: every target's seeds differ.
+bool NoSeedTwice()
+{
+    bool ok = true;
+    const QFileInfoList targets = QDir(g_out).entryInfoList({QStringLiteral("fuzz_*")}, QDir::Dirs);
+    for (const QFileInfo& target : targets) {
+        QHash<QByteArray, QString> seen;  // digest of the bytes -> seed
+        for (const QFileInfo& seed : QDir(target.filePath()).entryInfoList(QDir::Files, QDir::Name)) {
+            QByteArray bytes;
+            if (!ReadFile(seed.filePath(), &bytes))
+                return false;
+            const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+            const auto twin = seen.constFind(digest);
+            if (twin != seen.constEnd())
+                ok = Fail(QStringLiteral("%1: seed %2 is seed %3 byte for byte")
+                              .arg(target.fileName(), seed.fileName(), twin.value()));
+            else
+                seen.insert(digest, seed.fileName());
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -225,40 +259,45 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const QStringList small{QStringLiteral("--channels"),
-                            QStringLiteral("1"),
-                            QStringLiteral("--days"),
-                            QStringLiteral("1"),
-                            QStringLiteral("--segments-per-day"),
-                            QStringLiteral("1"),
-                            QStringLiteral("--segment-length"),
-                            QStringLiteral("1")};
+    const QStringList small{QStringLiteral("--channels"),       QStringLiteral("1"),
+                            QStringLiteral("--days"),           QStringLiteral("1"),
+                            QStringLiteral("--segment-length"), QStringLiteral("1")};
     bool ok =
         RunSample(tool, QStringList{QStringLiteral("folder"), work + QStringLiteral("/folder"),
                                     QStringLiteral("--channels"), QStringLiteral("2"), QStringLiteral("--days"),
                                     QStringLiteral("2"), QStringLiteral("--segments-per-day"), QStringLiteral("2"),
                                     QStringLiteral("--segment-length"), QStringLiteral("1")}) &&
         IndexSeeds(work + QStringLiteral("/folder"));
-    // Small images of each layout, and damaged ones, whole as the disk target takes them.
-    const QStringList images{QStringLiteral("plain"),
-                             QStringLiteral("nvr"),
-                             QStringLiteral("dvr"),
-                             QStringLiteral("truncated"),
-                             QStringLiteral("counts-past-end"),
-                             QStringLiteral("offsets-past-end")};
-    for (const QString& kind : images) {
+    // Small images of each layout, and damaged ones, whole as the disk target takes them. Each
+    // damaged one is made as a sound one of the seeds (the plain layout, one or two files), so
+    // that a damage that finds nothing to damage gives that seed's twin. The offsets past the end
+    // are those of a volume's second file: that image holds two.
+    struct Image {
+        QString name;
+        QString option;  // "--layout" or "--broken"
+        QString kind;
+        int files;
+    };
+    const QList<Image> images{
+        {QStringLiteral("plain"), QStringLiteral("--layout"), QStringLiteral("plain"), 1},
+        {QStringLiteral("plain-two-files"), QStringLiteral("--layout"), QStringLiteral("plain"), 2},
+        {QStringLiteral("nvr"), QStringLiteral("--layout"), QStringLiteral("nvr"), 1},
+        {QStringLiteral("dvr"), QStringLiteral("--layout"), QStringLiteral("dvr"), 1},
+        {QStringLiteral("truncated"), QStringLiteral("--broken"), QStringLiteral("truncated"), 1},
+        {QStringLiteral("counts-past-end"), QStringLiteral("--broken"), QStringLiteral("counts-past-end"), 1},
+        {QStringLiteral("offsets-past-end"), QStringLiteral("--broken"), QStringLiteral("offsets-past-end"), 2}};
+    for (const Image& i : images) {
         if (!ok)
             break;
-        const QString image = work + QStringLiteral("/disk-%1.img").arg(kind);
-        const bool layout = images.indexOf(kind) < 3;
+        const QString image = work + QStringLiteral("/disk-%1.img").arg(i.name);
         QByteArray bytes;
-        ok = RunSample(tool, QStringList{QStringLiteral("disk"), image,
-                                         layout ? QStringLiteral("--layout") : QStringLiteral("--broken"), kind,
-                                         QStringLiteral("--logs"), QStringLiteral("20")} +
+        ok = RunSample(tool, QStringList{QStringLiteral("disk"), image, i.option, i.kind, QStringLiteral("--logs"),
+                                         QStringLiteral("20"), QStringLiteral("--segments-per-day"),
+                                         QString::number(i.files)} +
                                  small) &&
-             ReadFile(image, &bytes) && WriteSeed(QStringLiteral("fuzz_diskimage"), kind, bytes);
+             ReadFile(image, &bytes) && WriteSeed(QStringLiteral("fuzz_diskimage"), i.name, bytes);
     }
     ok = ok && LogSeeds(work + QStringLiteral("/disk-nvr.img")) && ProgramStreamSeeds(tool, work) && SettingsSeeds() &&
-         TemplateSeeds(args.at(2));
+         TemplateSeeds(args.at(2)) && NoSeedTwice();
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/streamfmt/PacketLocator.h"
+#include "platform/streamfmt/StreamLog.h"
 #include "platform/streamfmt/streamfmt.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -50,6 +51,14 @@ bool IsCutPoint(const std::uint8_t* d, std::size_t size, std::size_t at)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // FFmpeg's words about a damaged stream (several a picture) and the layer's own only slow the
+    // fuzzer down.
+    SF_SetLogHook([](int, const char*) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/WallClock.h"
@@ -700,10 +701,13 @@ private slots:
             for (int frames = 0; !done();) {
                 if (frames >= maxFrames || waited.elapsed() > 60000)
                     return false;
-                std::int64_t runningEarliest = std::numeric_limits<std::int64_t>::max();
-                std::int64_t earliest = runningEarliest;
+                // Each window's time is read once a pass, so that both loops judge the same
+                // times; none while it does not play or has no picture.
+                CPlayBackInteraction* const windows[2] = {&a, &b};
+                std::optional<std::int64_t> times[2], earliest, runningEarliest;
                 bool waiting = false;
-                for (CPlayBackInteraction* e : {&a, &b}) {
+                for (int i = 0; i < 2; ++i) {
+                    CPlayBackInteraction* e = windows[i];
                     if (!e->IsPlaying())
                         continue;
                     const std::int64_t t = e->GetCurrentTimeMs();
@@ -714,17 +718,20 @@ private slots:
                         waiting = true;
                     if (t == -1)
                         continue;
-                    earliest = std::min(earliest, t);
+                    times[i] = t;
+                    earliest = std::min(earliest.value_or(t), t);
                     if (!e->IsPaused())
-                        runningEarliest = std::min(runningEarliest, t);
+                        runningEarliest = std::min(runningEarliest.value_or(t), t);
                 }
-                for (CPlayBackInteraction* e : {&a, &b}) {
-                    const std::int64_t t = e->GetCurrentTimeMs();
-                    const std::int64_t due = runningEarliest != std::numeric_limits<std::int64_t>::max()
-                                                 ? runningEarliest + 20
-                                                 : earliest + 20;
-                    if (e->IsPlaying() && e->IsPaused() && t != -1 && t <= due)
-                        waiting = true;
+                if (!earliest) {
+                    // No window shows a picture yet: nothing to measure a held one by.
+                    waiting = true;
+                } else {
+                    const std::int64_t due = runningEarliest.value_or(*earliest) + 20;
+                    for (int i = 0; i < 2; ++i) {
+                        if (times[i] && windows[i]->IsPaused() && *times[i] <= due)
+                            waiting = true;
+                    }
                 }
                 if (waiting) {
                     QTest::qWait(2);

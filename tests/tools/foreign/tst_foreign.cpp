@@ -4,6 +4,7 @@
 // Every shown picture carries the barcode of its time; the engine must give the same time.
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,29 @@ struct Delivery {
         (type == 1 ? self->header : self->data).append(reinterpret_cast<const char*>(bytes), int(size));
     }
 };
+
+// The file offset that a cut at the keyframe of second `second` starts from (its pack, or its
+// PES), from a scan of every video packet of the file; -1 when the file has no such keyframe.
+std::int64_t KeyframePos(const QString& path, time_t fileStart, time_t second)
+{
+    struct Found {
+        std::int64_t second = 0;
+        std::int64_t pos = -1;
+    } found{second};
+    const std::int64_t h = SF_LocatorOpen(path.toLocal8Bit().constData(), fileStart);
+    if (h < 0)
+        return -1;
+    SF_LocatorScan(
+        h,
+        [](const SF_PacketInfo* p, void* user) {
+            auto* f = static_cast<Found*>(user);
+            if (p->key && p->time == f->second && f->pos < 0)
+                f->pos = p->pos;
+        },
+        &found);
+    SF_LocatorClose(h);
+    return found.pos;
+}
 
 }  // namespace
 
@@ -314,7 +338,8 @@ private slots:
     // sends no header (the player then reports that nothing plays). A program stream from a time
     // starts at a pack with the keyframe: what comes before the keyframe's access unit in the
     // first packets (the end of a picture before it, the start of another) is cleared, its bytes
-    // zeros and the timestamps of a packet cleared of a picture's start stuffing.
+    // zeros and the timestamps of a packet cleared of a picture's start stuffing: byte for byte the
+    // edits of the stream format layer's cut at that keyframe, and nothing else.
     void readerSendsTheFileAsItIs_data() { AddSets(); }
     void readerSendsTheFileAsItIs()
     {
@@ -363,16 +388,38 @@ private slots:
             QVERIFY(key > 0);
             const int nalType = d.data[key + 3] & 0x1f;
             QVERIFY2(nalType >= 5 && nalType <= 9, qPrintable(QString::number(nalType)));
-            // From there on the file's bytes; before it each byte is the file's, or cleared: a zero,
-            // or the stuffing (0xff) and "no timestamps" marker (0x0f) of an MPEG-1 packet header.
-            QCOMPARE(d.data.mid(key), own.mid(key));
-            for (qsizetype i = 0; i < key; ++i) {
-                const quint8 sent = quint8(d.data[i]);
-                QVERIFY2(sent == quint8(own[i]) || sent == 0x00 || sent == 0xff || sent == 0x0f,
-                         qPrintable(QStringLiteral("byte %1 of the cut: %2 for %3")
-                                        .arg(i)
-                                        .arg(sent, 2, 16, QLatin1Char('0'))
-                                        .arg(quint8(own[i]), 2, 16, QLatin1Char('0'))));
+            // Exactly the edits of a cut at the keyframe of second 4, found in the file on its own:
+            // every byte outside them is the file's, every byte inside them the edit's.
+            const std::int64_t keyPos = KeyframePos(path, s.files[1].start, s.files[1].start + 4);
+            QVERIFY(keyPos > 40);
+            SF_StreamHeader header;
+            const int codec = SF_ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                             std::size_t(bytes.size()), &header)
+                                  ? header.video_codec
+                                  : 0;
+            const std::int64_t low = std::max<std::int64_t>(40, keyPos - std::int64_t(SF_PS_BACK_BYTES));
+            const QByteArray around = bytes.mid(low, keyPos - low + std::int64_t(SF_PS_CUT_BYTES));
+            std::vector<SF_ByteEdit> edits;
+            const std::int64_t cut = SF_PsCutBegin(reinterpret_cast<const std::uint8_t*>(around.constData()),
+                                                   std::size_t(around.size()), low, keyPos, codec, &edits);
+            QCOMPARE(bytes.size() - d.data.size(), cut);
+            QByteArray expected = own;
+            SF_ApplyEdits(edits, cut, reinterpret_cast<std::uint8_t*>(expected.data()), std::size_t(expected.size()));
+            QVERIFY2(expected != own, "the cut needs no edit: the case checks nothing of the reader's edits");
+            qsizetype wrong = 0;
+            while (wrong < d.data.size() && d.data[wrong] == expected[wrong])
+                ++wrong;
+            if (wrong < d.data.size()) {
+                const std::int64_t at = cut + wrong;
+                const bool edited = std::any_of(edits.begin(), edits.end(), [at](const SF_ByteEdit& e) {
+                    return at >= e.pos && at < e.pos + std::int64_t(e.bytes.size());
+                });
+                QFAIL(qPrintable(QStringLiteral("byte %1 of the cut (%2): %3 sent, %4 due, the file's %5")
+                                     .arg(wrong)
+                                     .arg(edited ? QLatin1String("edited") : QLatin1String("outside the edits"))
+                                     .arg(quint8(d.data[wrong]), 2, 16, QLatin1Char('0'))
+                                     .arg(quint8(expected[wrong]), 2, 16, QLatin1Char('0'))
+                                     .arg(quint8(own[wrong]), 2, 16, QLatin1Char('0'))));
             }
         }
     }
