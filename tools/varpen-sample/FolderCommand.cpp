@@ -95,9 +95,8 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
                 t.rec = rec;
                 t.moment = next;
                 std::int64_t until = t.moment + o.segment_length_s;
-                const std::int64_t change = LocalFolder::clockChangeWithin(t.moment, until);
-                if (change > t.moment)
-                    until = change;
+                if (const std::optional<std::int64_t> change = LocalFolder::clockChangeWithin(t.moment, until))
+                    until = *change;
                 next = until + o.gap_s;
                 t.start = rtk::MomentToWall(t.moment);
                 t.end = t.start + (until - t.moment);

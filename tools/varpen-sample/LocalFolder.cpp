@@ -90,12 +90,12 @@ QByteArray segmentRecord(std::int64_t start, std::int64_t end, std::uint32_t typ
     return b;
 }
 
-std::int64_t clockChangeWithin(std::int64_t start, std::int64_t end)
+std::optional<std::int64_t> clockChangeWithin(std::int64_t start, std::int64_t end)
 {
     // Clock changes lie months apart: within a recording's span the offset changes once at most.
     const long before = offsetAt(start);
     if (offsetAt(end) == before)
-        return -1;
+        return std::nullopt;
     std::int64_t lo = start, hi = end;  // offset(lo) == before, offset(hi) != before
     while (hi - lo > 1) {
         const std::int64_t mid = lo + (hi - lo) / 2;

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace LocalFolder {
 
@@ -28,8 +29,8 @@ QByteArray segmentRecord(std::int64_t start, std::int64_t end, std::uint32_t typ
 QString dateFolderName(const QDate& date);
 QString channelFolderName(const ChannelRecord& c);
 // The moment (seconds since 1970 UTC) within (start, end] at which this machine's clock is set
-// forward or back, or -1 when it is not changed there.
-std::int64_t clockChangeWithin(std::int64_t start, std::int64_t end);
+// forward or back; none when it is not changed there.
+std::optional<std::int64_t> clockChangeWithin(std::int64_t start, std::int64_t end);
 // The segment file name of a start and end on the recorder's wall clock.
 QString segmentFileName(std::int64_t start, std::int64_t end, std::uint32_t type);
 

@@ -92,6 +92,8 @@ private slots:
     void clickShowsThePictureOfItsSecondAtItsTime()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         VideoSurface surface;
@@ -100,8 +102,11 @@ private slots:
         QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
         QStringList wrong;
         for (std::int64_t t = k.files.front().start; t < k.files.back().end; ++t) {
-            const auto in =
-                std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
+            auto in = std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
+            // Of a long gap (an hour the clock skipped, the hour before a second pass of it) its first
+            // and its last two seconds.
+            if (in != k.files.begin() && t > (in - 1)->end && in->start - t > 2)
+                t = in->start - 2;
             const std::int64_t second = std::max(t, in->start);
             const bool seek = engine.IsPlaying();
             if (seek)
@@ -135,6 +140,8 @@ private slots:
     void marksGoForwardAcrossEachFileChange()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         VideoSurface surface;
@@ -189,6 +196,8 @@ private slots:
     void stepsBackToTheKeyframeOfTheStart()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         const sweep::File& f = k.files[k.files.size() / 2];
