@@ -351,19 +351,35 @@ private slots:
     }
 
     // Whether a player is paused answers while its worker holds the controls lock, as it does
-    // while it opens a file or seeks: the windows' polls on the GUI thread never wait for it.
+    // while it opens a file or seeks: the windows' polls on the GUI thread never wait for it. The
+    // player plays, then is paused on its picture: the answers are its own, not a default.
     void pauseAnswersWhileTheWorkerHoldsTheControls()
     {
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QVERIFY(playtest::SearchSample(engine, m_tiny));
         Varpen::CStreamPlayer player;
-        bool answered = false;
-        std::future<bool> poll;  // outlives the lock: a poll that waits for it ends once it is let go
-        player.HoldControlsLock([&] {
-            poll = std::async(std::launch::async, [&player] { return player.IsPaused(); });
-            // Not a measure of speed: a poll that waits for the lock never answers while it is held.
-            answered = poll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        });
-        QVERIFY(!poll.get());
-        QVERIFY(answered);
+        auto window = std::make_unique<CPlayWndInfo>();
+        window->window = surface.surfaceId();
+        window->channel = m_tiny.channel;
+        QVERIFY(player.SetPlayWnd(std::move(window)));
+        QVERIFY(player.SetFileList(engine.GetFileList()));
+        player.SetUseIndex(true);
+        QVERIFY(player.StartPlayback(m_tiny.files[0].start + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(player.GetCurrentTime() != -1, kSettle_ms);
+        for (const bool paused : {false, true}) {
+            QVERIFY(player.Pause(paused));
+            bool answered = false;
+            std::future<bool> poll;  // outlives the lock: a poll that waits for it ends once it is let go
+            player.HoldControlsLock([&] {
+                poll = std::async(std::launch::async, [&player] { return player.IsPaused(); });
+                // Not a measure of speed: a poll that waits for the lock never answers while it is held.
+                answered = poll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+            });
+            QCOMPARE(poll.get(), paused);
+            QVERIFY(answered);
+        }
     }
 
     // Speed levels, pause, single frames forward and back and the way back to normal play.
