@@ -16,6 +16,7 @@ enum class Point {
     DayCheckDay,         // the recording-day checker is about to search one day
     OutputCommand,       // a playback engine's output worker is about to take a snapshot or start or stop a clip
     DownloadPass,        // a download job's thread is about to take its next pass (the first one opens the job)
+    PlayerEnd,           // the reaper is about to end a stopped player: join its thread, close its stream
 };
 
 using Hook = std::function<void(Point)>;

@@ -264,6 +264,7 @@ void CPlayBackInteraction::Retire(int error)
     else
         NewPlayer(before.endOfList, before.error);
     CWorkerReaper::Instance().Retire([player = std::move(player)]() mutable {
+        WorkerHooks::Reach(WorkerHooks::Point::PlayerEnd);
         player->StopPlayback();
         player.reset();
     });

@@ -10,7 +10,8 @@
 //    the state the page polls (error 1);
 //  - a stop tells the player's worker to stop and hands the player to the reaper
 //    (engine/WorkerReaper.h), which joins its thread and stops its stream; the next start gets a
-//    fresh player;
+//    fresh player (the stopped one's picture goes off the window as its stream closes, a picture
+//    the fresh one has shown there by then stays);
 //  - a snapshot and a clip's start and stop are commands carried out one after another by the
 //    engine's own output worker; each outcome arrives later as an OutputResult
 //    (TakeOutputResults);

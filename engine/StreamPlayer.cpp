@@ -36,9 +36,9 @@ PlayState CStreamPlayer::Unpack(std::uint64_t word)
     return state;
 }
 
-void CStreamPlayer::Publish(const PlayState& state)
+void CStreamPlayer::Publish(const PlayState& state, std::uint64_t carried)
 {
-    m_state.store(Pack(state));
+    m_state.store(Pack(state) | (carried & kCarried));
     Announce(state);
 }
 
@@ -59,7 +59,7 @@ void CStreamPlayer::SetErrorCode(int code)
     do {
         state = Unpack(word);
         state.error = code;
-    } while (!m_state.compare_exchange_weak(word, Pack(state)));
+    } while (!m_state.compare_exchange_weak(word, Pack(state) | (word & kCarried)));
     Announce(state);
 }
 
@@ -157,15 +157,11 @@ bool CStreamPlayer::StartPlayback(time_t time)
         Halt(false, kPlayErrorNoFile);
         return false;
     }
-    {
-        RTK_Guard guard(&m_lock);
-        m_pauseOnOpen = false;  // before the carry (see SeekToTime)
-        m_carryPause = true;
-    }
+    // It opens playing (a Pause before the open decides instead).
     PlayState opening;
     opening.index = index;
     opening.opening = true;
-    Publish(opening);
+    Publish(opening, kCarry);
     {
         std::lock_guard<std::mutex> command(m_commandLock);
         m_locatePending = true;
@@ -184,14 +180,22 @@ bool CStreamPlayer::StartPlayback(time_t time)
     return true;
 }
 
-bool CStreamPlayer::PostLocate(time_t time)
+bool CStreamPlayer::PostLocate(time_t time, bool paused)
 {
     {
-        // The opening flag and the command together: the worker publishes its states under
-        // this lock too, so a locate it finishes now cannot clear the flag of this one.
+        // The opening flag, the pause it opens in and the command together: the worker publishes
+        // its states under this lock too, so a locate it finishes now cannot clear them for this
+        // one.
         std::lock_guard<std::mutex> command(m_commandLock);
-        if (!MarkOpening(true))
-            return false;  // the list played out meanwhile: nothing to go on from
+        std::uint64_t word = m_state.load();
+        PlayState state;
+        do {
+            state = Unpack(word);
+            if (!state.IsPlaying())
+                return false;  // the list played out meanwhile: nothing to go on from
+            state.opening = true;
+        } while (!m_state.compare_exchange_weak(word, Pack(state) | kCarry | (paused ? kPauseOnOpen : 0)));
+        Announce(state);
         m_locatePending = true;
         m_locateTime = time;
     }
@@ -207,9 +211,38 @@ void CStreamPlayer::PublishPlaying(int index)
     std::lock_guard<std::mutex> command(m_commandLock);
     PlayState playing;
     playing.index = index;
-    // A newer command waits: the window is still on its way there.
+    // A newer command waits: the window is still on its way there, in the pause that command
+    // carries. Otherwise the port is open in its pause, and it is the port that says so now.
     playing.opening = m_locatePending;
-    Publish(playing);
+    std::uint64_t word = m_state.load();
+    while (!m_state.compare_exchange_weak(word, Pack(playing) | (m_locatePending ? word & kCarried : 0))) {
+    }
+    Announce(playing);
+}
+
+void CStreamPlayer::CarryToNextFile(bool paused)
+{
+    std::lock_guard<std::mutex> command(m_commandLock);
+    if (m_locatePending)
+        return;
+    std::uint64_t word = m_state.load();
+    while (!m_state.compare_exchange_weak(word, (word & ~kCarried) | kCarry | (paused ? kPauseOnOpen : 0))) {
+    }
+}
+
+std::uint64_t CStreamPlayer::CarryPause(bool pause)
+{
+    std::uint64_t word = m_state.load();
+    std::uint64_t carried;
+    do {
+        if (!(word & kCarry))
+            return word;
+        // A hold at the next file outlasts a resume of the file that has just ended: the windows in
+        // step go on from the next file together.
+        const bool paused = pause || (m_holdAtNextFile.load() && !Unpack(word).opening);
+        carried = paused ? word | kPauseOnOpen : word & ~kPauseOnOpen;
+    } while (!m_state.compare_exchange_weak(word, carried));
+    return carried;
 }
 
 bool CStreamPlayer::TakeLocate(time_t* time)
@@ -228,20 +261,6 @@ bool CStreamPlayer::LocatePending()
     return m_locatePending;
 }
 
-bool CStreamPlayer::MarkOpening(bool opening)
-{
-    std::uint64_t word = m_state.load();
-    PlayState state;
-    do {
-        state = Unpack(word);
-        if (!state.IsPlaying())
-            return false;
-        state.opening = opening;
-    } while (!m_state.compare_exchange_weak(word, Pack(state)));
-    Announce(state);
-    return true;
-}
-
 bool CStreamPlayer::RunLocate()
 {
     time_t time = -1;
@@ -252,17 +271,12 @@ bool CStreamPlayer::RunLocate()
         // A newer command ended this one's wait: it is carried out instead.
         if (LocatePending())
             continue;
-        {
-            RTK_Guard guard(&m_lock);
-            if (!LocatePending()) {
-                m_carryPause = false;
-                m_pauseOnOpen = false;
-            }
-        }
         if (!found) {
             Halt(false, kPlayErrorNoFile);
             return false;
         }
+        if (StreamPlayerHooks().carriedOut)
+            StreamPlayerHooks().carriedOut();
     }
     return true;
 }
@@ -325,12 +339,8 @@ void CStreamPlayer::HaltFromOwner(int error)
     }
     CBaseThread::Stop();
     std::lock_guard<std::mutex> locate(m_locateLock);
-    {
-        RTK_Guard guard(&m_lock);
-        m_carryPause = false;
-        m_pauseOnOpen = false;
-    }
-    // The owner's stop keeps what the state said (nothing while it played).
+    // The owner's stop keeps what the state said (nothing while it played); the stop published
+    // carries no pause.
     const PlayState before = GetState();
     if (error != kPlayErrorNone)
         Halt(false, error);
@@ -363,13 +373,9 @@ bool CStreamPlayer::SeekToTime(time_t time, bool paused)
         m_stopping.store(false);
         return false;
     }
-    {
-        RTK_Guard guard(&m_lock);
-        // IsPaused reads the two without the lock: the state to open in first, then that it holds.
-        m_pauseOnOpen = paused;
-        m_carryPause = true;
-    }
-    return PostLocate(time);
+    if (StreamPlayerHooks().seekAsked)
+        StreamPlayerHooks().seekAsked();
+    return PostLocate(time, paused);
 }
 
 // The port reads the shown time without a lock of the player's; the controls lock is not taken
@@ -407,16 +413,14 @@ bool CStreamPlayer::Pause(bool pause, std::int64_t clock_ms)
 {
     RTK_Guard guard(&m_lock);
     // While the pass moves on to the next file or a start or seek opens, the new port opens in
-    // this state; a hold at the next file stays (a resume of the file that has just ended must not
-    // let the next one play before the windows in step go on together).
-    if (m_carryPause)
-        m_pauseOnOpen = pause || (m_holdAtNextFile.load() && !GetState().opening);
+    // this state.
+    const std::uint64_t word = CarryPause(pause);
     // The port of the next file may already be open, held, before its index is published: a
     // resume meant for the old file leaves it held (the step releases it with the others).
     if (!pause && m_changingFile && m_holdAtNextFile.load())
         return true;
     const bool paused = !pause && clock_ms >= 0 ? m_port.UnpauseAt(clock_ms) : m_port.Pause(pause);
-    return paused || (m_carryPause && GetState().opening);
+    return paused || ((word & kCarry) && Unpack(word).opening);
 }
 
 bool CStreamPlayer::Fast()
@@ -496,13 +500,21 @@ bool CStreamPlayer::ResumeNormal()
 bool CStreamPlayer::PlayOn(std::int64_t clock_ms)
 {
     RTK_Guard guard(&m_lock);
-    return m_port.ResumeAt(clock_ms);
+    // A start or seek that has no port yet (a slow disk) opens playing, as a port that had opened
+    // would now play.
+    const std::uint64_t word = CarryPause(false);
+    return m_port.ResumeAt(clock_ms) || ((word & kCarry) && Unpack(word).opening);
 }
 
 bool CStreamPlayer::IsPaused()
 {
-    if (m_carryPause.load() && GetState().opening)
-        return m_pauseOnOpen.load();
+    // One read: the carry, and the pause it carries, are cleared in the store that says the port
+    // is open in that pause.
+    const std::uint64_t word = m_state.load();
+    if (StreamPlayerHooks().pausedRead)
+        StreamPlayerHooks().pausedRead();
+    if (word & kCarry)
+        return (word & kPauseOnOpen) != 0;
     return m_port.IsPaused();
 }
 
@@ -617,6 +629,8 @@ bool CStreamPlayer::LocateFileAndPlay(const SingleFilePtr& file, bool noSeek)
     // The stream of a position starts at a keyframe before it: the frames up to the position
     // are decoded but not shown, so the first picture is the one of the requested second.
     m_startAt.store(noSeek ? time_t(-1) : file->GetStartTime());
+    if (StreamPlayerHooks().locating)
+        StreamPlayerHooks().locating();
     // A position inside the file is opened as a stream that starts there (at the keyframe at or
     // before it): opening the whole file and positioning afterwards lets the file's first blocks
     // reach the port before the position takes effect, and shows the wrong picture first.
@@ -655,7 +669,7 @@ bool CStreamPlayer::OpenPortOnHeader(const unsigned char* data, unsigned int siz
     RTK_Guard guard(&m_lock);
     // A start or seek opens at the level chosen meanwhile; a next file at the running one.
     const int level = GetState().opening ? m_speed.load() : m_port.GetSpeed();
-    const bool paused = m_pauseOnOpen;
+    const bool paused = (m_state.load() & kPauseOnOpen) != 0;
     if (!m_port.OpenStream(data, size, m_window.load(), false))
         return false;
     // Before any data of the stream reaches the port (it comes on this same thread).
@@ -761,23 +775,18 @@ bool CStreamPlayer::RunOnce()
         // A paused window stays paused on the next file instead of playing on by itself.
         {
             RTK_Guard guard(&m_lock);
-            m_pauseOnOpen = m_port.IsPaused() || m_holdAtNextFile.load();
-            m_carryPause = true;
+            CarryToNextFile(m_port.IsPaused() || m_holdAtNextFile.load());
             m_changingFile = true;
         }
         const bool located = LocateFileAndPlay(file, true);
         // Published before the change ends, so that nothing sees the next file's pictures under
-        // the old file's index with the hold already lifted.
+        // the old file's index with the hold already lifted. A seek the owner asked for meanwhile
+        // keeps its own pause; else the pause is the open port's from here on.
         if (located)
             PublishPlaying(next);
         {
             RTK_Guard guard(&m_lock);
             m_changingFile = false;
-            // A seek the owner asked for meanwhile keeps its own pause.
-            if (!LocatePending()) {
-                m_carryPause = false;
-                m_pauseOnOpen = false;
-            }
         }
         if (!located) {
             // A seek ended the wait: it is carried out at the next pass.

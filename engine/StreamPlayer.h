@@ -21,7 +21,9 @@
 //    opening of the port on a header (the delivery thread); it is never held across a wait, a
 //    source stop or a locate.
 // The state the owner polls (playing index, end of list, error code) is one atomic word: every
-// change is seen whole, at once or not at all; the shown time is read without either lock.
+// change is seen whole, at once or not at all; the shown time is read without either lock. The
+// pause a start, a seek or a change of file carries to the port it opens lives in the same word,
+// beside the opening flag, so that whether the window is paused is read in one piece too.
 
 #include <atomic>
 #include <cstdint>
@@ -76,12 +78,24 @@ struct StreamPlayerTestHooks {
     std::function<void()> started;
     // Called with every state a player publishes, on the thread that publishes it.
     std::function<void(const PlayState&)> published;
+    // Called on the locating thread (the player's worker) just before a locate opens its stream
+    // (nothing of the stream is read before it returns).
+    std::function<void()> locating;
     // Called on the locating thread (the player's worker) just before a locate waits for the
     // stream header.
     std::function<void()> headerWait;
     // Called on the locating thread once a locate has opened the port, before its state is
     // published.
     std::function<void()> located;
+    // Called on the worker once it has carried out a start or a seek (the state published, the
+    // pause it carried on the port).
+    std::function<void()> carriedOut;
+    // Called on the owner's thread by a seek whose time a file holds, before the seek is handed to
+    // the worker.
+    std::function<void()> seekAsked;
+    // Called inside IsPaused, on the polling thread, once it has read the player's state and
+    // before it answers.
+    std::function<void()> pausedRead;
 };
 StreamPlayerTestHooks& StreamPlayerHooks();
 
@@ -147,7 +161,7 @@ public:
     // opens, its port takes it when it opens. Levels moved, as SetSpeed.
     int SetSpeedHeld(int level);
     // Leaves a pause and single frames and plays on at the level set; `clock_ms` >= 0: from that
-    // recording time (CPlayPort::ResumeAt).
+    // recording time (CPlayPort::ResumeAt). While a start or seek opens, its port opens playing.
     bool PlayOn(std::int64_t clock_ms = -1);
 
     bool GetPictureSize(int* width, int* height);
@@ -160,8 +174,9 @@ public:
     // Index, end flag and error code of one moment.
     PlayState GetState() const { return Unpack(m_state.load()); }
     bool IsPlaying() const { return GetState().IsPlaying(); }
-    // Never waits for the controls lock, which the worker holds while it opens a file or seeks:
-    // the windows' polls on the GUI thread read it.
+    // While a start, a seek or a change of file opens its port: the pause it opens in (a pause
+    // given meanwhile included); else the port's. Never waits for the controls lock, which the
+    // worker holds while it opens a file or seeks: the windows' polls on the GUI thread read it.
     bool IsPaused();
     // Runs `while_held` under the controls lock, as the worker holds it (tests).
     void HoldControlsLock(const std::function<void()>& while_held);
@@ -204,26 +219,38 @@ private:
     // Under the locate lock. Ends playback: the port is told to stop and closed, the source
     // stopped, the clip ended; then index -1 is published together with its cause.
     void Halt(bool endOfList, int error);
-    void Publish(const PlayState& state);
+    // Publishes `state` with the carried pause given (kCarry and kPauseOnOpen bits; none: nothing
+    // is carried).
+    void Publish(const PlayState& state, std::uint64_t carried = 0);
     // Tells the test hooks and the listener of a state just published.
     void Announce(const PlayState& state);
     static std::uint64_t Pack(const PlayState& state);
     static PlayState Unpack(std::uint64_t word);
+    // The state word's bits beside the PlayState: a start, seek or change of file is carrying a
+    // pause to the port it opens, and whether that port opens paused. Set with the command (or at
+    // the change of file) and cleared in the store that publishes it carried out.
+    static constexpr std::uint64_t kCarry = std::uint64_t(1) << 34;
+    static constexpr std::uint64_t kPauseOnOpen = std::uint64_t(1) << 35;
+    static constexpr std::uint64_t kCarried = kCarry | kPauseOnOpen;
+    // Under the controls lock: a pause or resume given while a pause is carried is carried too (a
+    // hold at the next file stays, see Pause). The state word as it then stands.
+    std::uint64_t CarryPause(bool pause);
     void SetCurrent(SingleFilePtr file);
     SingleFilePtr Current();
     // The owner's side of a command: a locate at `time` for the worker, the state marked
-    // opening; ends a header wait in progress, so that the newer command is carried out next.
-    // false when the player no longer plays.
-    bool PostLocate(time_t time);
-    // Publishes `index` as playing; still opening while a newer command waits.
+    // opening with the pause it opens in; ends a header wait in progress, so that the newer
+    // command is carried out next. false when the player no longer plays.
+    bool PostLocate(time_t time, bool paused);
+    // Publishes `index` as playing; still opening, with the pause carried, while a newer command
+    // waits; else nothing is carried any more.
     void PublishPlaying(int index);
+    // At a change of file: the next file's port opens paused when `paused`, unless a command waits
+    // (it carries its own).
+    void CarryToNextFile(bool paused);
     bool TakeLocate(time_t* time);
     bool LocatePending();
     // The worker's side: carries out a pending locate. false when the player stopped.
     bool RunLocate();
-    // Sets or clears the opening flag of a playing state (nothing once stopped); false when the
-    // player was no longer playing.
-    bool MarkOpening(bool opening);
     // Ends the worker and the stream from the owner's thread; the state keeps what it said, or
     // takes `error` when it is not none.
     void HaltFromOwner(int error);
@@ -243,13 +270,7 @@ private:
     float m_region[4] = {0, 0, 0, 0};
     bool m_inputEnded = false;  // the port was told that the whole file has been fed
     std::atomic<bool> m_stopping{false};
-    // Under the controls lock: while the pass moves on to the next file (carrying the pause) or a
-    // start or seek is pending or opening, the open of its port is paused when the window was
-    // (or the seek asked to be) paused, or is paused meanwhile. Written under the lock, read by
-    // IsPaused without it.
-    std::atomic<bool> m_carryPause{false};
-    std::atomic<bool> m_pauseOnOpen{false};
-    bool m_changingFile = false;  // the thread is opening the next file of the list
+    bool m_changingFile = false;  // under the controls lock: the thread is opening the next file
     std::atomic<bool> m_holdAtNextFile{false};
     std::atomic<time_t> m_startAt{-1};  // the second the located stream is shown from
     // The pending locate command; the worker takes it at its next pass.

@@ -212,7 +212,7 @@ void Port::Close(bool next_follows)
     scaler_.Release();
     early_scaler_.Release();
     if (window && !next_follows)
-        surfaces::Clear(window);
+        surfaces::Clear(window, number_);
     if (!next_follows)
         GiveBack();
 }
@@ -416,7 +416,7 @@ bool Port::Stop()
     }
     FlushSound();
     if (window)
-        surfaces::Clear(window);
+        surfaces::Clear(window, number_);
     present_cv_.notify_all();
     return true;
 }

@@ -206,7 +206,7 @@ bool Publish(std::uint32_t id, const QImage& image, int port, VRendDrawFn draw, 
     return true;
 }
 
-void Clear(std::uint32_t id)
+void Clear(std::uint32_t id, int port)
 {
     Registry& r = registry();
     QImage replaced;
@@ -214,7 +214,7 @@ void Clear(std::uint32_t id)
     {
         std::lock_guard lock(r.mutex);
         auto it = r.entries.find(id);
-        if (it == r.entries.end() || !it->second.surface)
+        if (it == r.entries.end() || !it->second.surface || it->second.port != port)
             return;
         replaced = std::exchange(it->second.image, QImage());
         post = AskRepaintLocked(r, it->second);

@@ -36,10 +36,13 @@ namespace vrend::surfaces {
 
 // Pixel size of the surface (size x device pixel ratio); empty when the id is unknown.
 QSize PixelSize(std::uint32_t id);
-// Hands a frame to the surface and asks it to repaint on the GUI thread. False when unknown.
+// Hands a frame of `port` to the surface and asks it to repaint on the GUI thread. False when
+// unknown.
 bool Publish(std::uint32_t id, const QImage& image, int port, VRendDrawFn draw, void* user);
-// Shows black (stop).
-void Clear(std::uint32_t id);
+// Takes the picture of `port` off the surface: it shows black (the port stopped). A picture of
+// another port stays: the surface has gone on to show that one (a newer start in the same window),
+// and the port stopping now is done with it.
+void Clear(std::uint32_t id, int port);
 bool Exists(std::uint32_t id);
 
 }  // namespace vrend::surfaces

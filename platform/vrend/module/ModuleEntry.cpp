@@ -22,9 +22,9 @@ bool Publish(std::uint32_t id, const QImage& image, int port, VRendDrawFn draw, 
     return g_host->surface_publish(id, image, port, draw, user);
 }
 
-void Clear(std::uint32_t id)
+void Clear(std::uint32_t id, int port)
 {
-    g_host->surface_clear(id);
+    g_host->surface_clear(id, port);
 }
 
 bool Exists(std::uint32_t id)

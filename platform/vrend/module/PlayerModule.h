@@ -18,7 +18,7 @@
 #include "platform/vrend/vrend_test.h"
 
 // Raised whenever the tables below change: a module of another build is refused.
-constexpr std::uint32_t kPlayerModuleVersion = 3;
+constexpr std::uint32_t kPlayerModuleVersion = 4;
 
 // The calls the module offers, in the order of its table.
 // clang-format off
@@ -50,7 +50,7 @@ struct PlayerModuleHost {
     std::uint32_t version;
     QSize (*surface_pixel_size)(std::uint32_t id);
     bool (*surface_publish)(std::uint32_t id, const QImage& image, int port, VRendDrawFn draw, void* user);
-    void (*surface_clear)(std::uint32_t id);
+    void (*surface_clear)(std::uint32_t id, int port);
     bool (*surface_exists)(std::uint32_t id);
 };
 

@@ -12,6 +12,7 @@
 #include "platform/vrend/VideoSurface.h"
 #include "platform/vrend/vrend_test.h"
 #include "tests/support/SweepKinds.h"
+#include "tests/support/WorkerLatch.h"
 #include "tools/varpen-sample/SampleCode.h"
 
 namespace {
@@ -87,7 +88,9 @@ private slots:
     // A click at every second from the first file's start to the last file's end, in turn: on
     // the stopped window (a start) and on the playing one (a seek) by turns. The first picture
     // shown is the one burned at the start of that second (of the next file's first second, for
-    // a second in a gap between files), and the time shown is that picture's own.
+    // a second in a gap between files), and the time shown is that picture's own. The player
+    // stopped before a start ends on the reaper once the start has shown its picture: what it
+    // takes off the window as it ends is not the start's.
     void clickShowsThePictureOfItsSecondAtItsTime_data() { sweep::AddRows(sweep::AllSources()); }
     void clickShowsThePictureOfItsSecondAtItsTime()
     {
@@ -101,6 +104,7 @@ private slots:
         CPlayBackInteraction engine;
         QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
         QStringList wrong;
+        std::unique_ptr<WorkerLatch> ending;  // holds the end of the player stopped last
         for (std::int64_t t = k.files.front().start; t < k.files.back().end; ++t) {
             auto in = std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
             // Of a long gap (an hour the clock skipped, the hour before a second pass of it) its first
@@ -115,6 +119,11 @@ private slots:
                 QVERIFY(engine.StartPlayback(surface.surfaceId(), time_t(t)));
             QVERIFY2(WaitFor([&] { return engine.GetCurrentTimeMs() != -1 || !engine.IsPlaying(); }),
                      qPrintable(QStringLiteral("nothing shown at %1").arg(t)));
+            if (ending) {
+                vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
+                ending.reset();  // lets it go
+                Varpen::CWorkerReaper::Instance().JoinAll();
+            }
             const qint64 code = Shown(engine, surface, k);
             const qint64 shown_ms = engine.GetCurrentTimeMs();
             const qint64 mark_ms = code == -1 ? -1 : CodeTime_ms(k, code);
@@ -125,9 +134,12 @@ private slots:
                              .arg(code == -1 ? -1 : code / k.fps - k.files.front().start)
                              .arg(code == -1 ? -1 : code % k.fps)
                              .arg(shown_ms == -1 ? -1 : shown_ms - k.files.front().start * 1000);
-            if (seek)
+            if (seek) {
+                ending = std::make_unique<WorkerLatch>(WorkerHooks::Point::PlayerEnd);
                 engine.StopPlayback();
+            }
         }
+        ending.reset();
         engine.StopPlayback();
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("seconds from the first file's start: ") +
                                              wrong.join(QStringLiteral(", "))));
@@ -227,9 +239,6 @@ private slots:
             // Nothing of the file before the keyframe was read.
             QVERIFY2(!engine.StepBackward(), qPrintable(where));
             engine.StopPlayback();
-            // A player stopped while its thread runs is ended by the reaper, which clears the
-            // window as it closes the stream: done before the next start shows its picture there.
-            Varpen::CWorkerReaper::Instance().JoinAll();
         }
     }
 };

@@ -353,19 +353,149 @@ private slots:
     }
 
     // Whether a player is paused answers while its worker holds the controls lock, as it does
-    // while it opens a file or seeks: the windows' polls on the GUI thread never wait for it.
+    // while it opens a file or seeks: the windows' polls on the GUI thread never wait for it. The
+    // player plays, then is paused on its picture: the answers are its own, not a default.
     void pauseAnswersWhileTheWorkerHoldsTheControls()
     {
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QVERIFY(playtest::SearchSample(engine, m_tiny));
         Varpen::CStreamPlayer player;
-        bool answered = false;
-        std::future<bool> poll;  // outlives the lock: a poll that waits for it ends once it is let go
-        player.HoldControlsLock([&] {
-            poll = std::async(std::launch::async, [&player] { return player.IsPaused(); });
-            // Not a measure of speed: a poll that waits for the lock never answers while it is held.
-            answered = poll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        });
-        QVERIFY(!poll.get());
-        QVERIFY(answered);
+        auto window = std::make_unique<CPlayWndInfo>();
+        window->window = surface.surfaceId();
+        window->channel = m_tiny.channel;
+        QVERIFY(player.SetPlayWnd(std::move(window)));
+        QVERIFY(player.SetFileList(engine.GetFileList()));
+        player.SetUseIndex(true);
+        QVERIFY(player.StartPlayback(m_tiny.files[0].start + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(player.GetCurrentTime() != -1, kSettle_ms);
+        for (const bool paused : {false, true}) {
+            QVERIFY(player.Pause(paused));
+            bool answered = false;
+            std::future<bool> poll;  // outlives the lock: a poll that waits for it ends once it is let go
+            player.HoldControlsLock([&] {
+                poll = std::async(std::launch::async, [&player] { return player.IsPaused(); });
+                // Not a measure of speed: a poll that waits for the lock never answers while it is held.
+                answered = poll.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+            });
+            QCOMPARE(poll.get(), paused);
+            QVERIFY(answered);
+        }
+    }
+
+    // Whether a window is paused is read in one piece: a poll that has read the state while a
+    // start or seek that opens paused is still opening, and answers after the worker has carried
+    // it out, says paused (not the state before the port opened, nor after, mixed).
+    void pauseIsReadWholeAcrossTheEndOfAnOpen_data()
+    {
+        QTest::addColumn<bool>("seek");
+        QTest::newRow("seek asked paused") << true;
+        // As a start for all holds the windows it starts.
+        QTest::newRow("start paused while it opens") << false;
+    }
+    void pauseIsReadWholeAcrossTheEndOfAnOpen()
+    {
+        QFETCH(bool, seek);
+        HookScope hooks;
+        Latch reached, go, done;
+        std::atomic<bool> armed{false};
+        std::atomic<bool> polling{false};
+        bool finished = false;
+        // Once armed, the worker is held when the port is open and the state still says opening.
+        Varpen::StreamPlayerHooks().located = [&] {
+            if (!armed.load() || reached.IsOpen())
+                return;
+            reached.Open();
+            go.Wait();
+        };
+        Varpen::StreamPlayerHooks().carriedOut = [&] {
+            if (armed.load() && go.IsOpen())
+                done.Open();
+        };
+        // The poll has read the state: the worker carries the open out before it answers.
+        Varpen::StreamPlayerHooks().pausedRead = [&] {
+            if (!polling.exchange(false))
+                return;
+            go.Open();
+            finished = done.Wait();
+        };
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QVERIFY(playtest::SearchSample(engine, m_tiny));
+        const time_t target = m_tiny.files[1].start + 1;
+        if (seek) {
+            QVERIFY(engine.StartPlayback(surface.surfaceId(), m_tiny.files[0].start + 1));
+            QTRY_VERIFY_WITH_TIMEOUT(engine.GetCurrentTime() != -1, kSettle_ms);
+        }
+        armed = true;
+        QVERIFY(seek ? engine.SetPlayTimePaused(target) : engine.StartPlayback(surface.surfaceId(), target));
+        QVERIFY(reached.Wait());
+        if (!seek)
+            QVERIFY(engine.Pause(true));
+        QVERIFY(engine.GetPlayState().opening);
+        polling = true;
+        const bool paused = engine.IsPaused();
+        QVERIFY(finished);
+        QVERIFY(!engine.GetPlayState().opening);
+        QVERIFY2(paused, "a poll across the end of the open said playing");
+        QVERIFY(engine.IsPaused());
+        // It stands until it is resumed, and then plays from the second asked for.
+        Advance({&engine}, 25 * kFrameNs);
+        QVERIFY(engine.GetCurrentTime() <= target);
+        QVERIFY(engine.Pause(false));
+        QVERIFY(AdvanceUntil(
+            {&engine}, [&] { return engine.GetCurrentTime() > target; }, 100));
+    }
+
+    // A seek asked paused while the worker finishes an earlier seek opens paused: the end of the
+    // earlier one does not take the later one's pause with it.
+    void seekAskedPausedWhileAnEarlierEndsOpensPaused()
+    {
+        HookScope hooks;
+        Latch reached, go, done;
+        std::atomic<int> seeks{0};  // the seeks asked so far
+        bool finished = false;
+        // The first seek's worker is held once its port is open...
+        Varpen::StreamPlayerHooks().located = [&] {
+            if (seeks.load() != 1 || reached.IsOpen())
+                return;
+            reached.Open();
+            go.Wait();
+        };
+        Varpen::StreamPlayerHooks().carriedOut = [&] {
+            if (go.IsOpen())
+                done.Open();
+        };
+        // ... and finishes while the second is being asked, before it is handed over.
+        Varpen::StreamPlayerHooks().seekAsked = [&] {
+            if (seeks.load() != 2 || go.IsOpen())
+                return;
+            go.Open();
+            finished = done.Wait();
+        };
+        VideoSurface surface;
+        surface.resize(352, 288);
+        CPlayBackInteraction engine;
+        QVERIFY(playtest::SearchSample(engine, m_tiny));
+        QVERIFY(engine.StartPlayback(surface.surfaceId(), m_tiny.files[0].start + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.GetCurrentTime() != -1, kSettle_ms);
+        seeks = 1;
+        QVERIFY(engine.SetPlayTime(m_tiny.files[1].start + 1));
+        QVERIFY(reached.Wait());
+        seeks = 2;
+        const time_t target = m_tiny.files[2].start + 1;
+        QVERIFY(engine.SetPlayTimePaused(target));
+        QVERIFY(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.GetPlayState().opening, kSettle_ms);
+        QCOMPARE(engine.GetPlayState().index, 2);
+        QVERIFY2(engine.IsPaused(), "the seek asked paused opened playing");
+        Advance({&engine}, 25 * kFrameNs);
+        QVERIFY(engine.GetCurrentTime() <= target);
+        QVERIFY(engine.Pause(false));
+        QVERIFY(AdvanceUntil(
+            {&engine}, [&] { return engine.GetCurrentTime() == target; }, 100));
     }
 
     // Speed levels, pause, single frames forward and back and the way back to normal play.
@@ -963,6 +1093,52 @@ private slots:
         QCOMPARE(b.GetCurrentTime(), at + 1);
         QCOMPARE(a.GetCurrentTimeMs(), aMs + 1000);
         QCOMPARE(b.GetCurrentTimeMs(), bMs + 1000);
+    }
+
+    // A start for all whose member is still on its way to its stream when the step stops waiting
+    // for it (a slow disk) and lets the windows go: that member plays once its stream is open,
+    // with the others, instead of opening paused and standing without a picture.
+    void memberLetGoWhileItOpensPlaysOnceOpen()
+    {
+        HookScope hooks;
+        Latch reached, go;
+        std::atomic<bool> armed{true};
+        std::atomic<bool> gaveUp{false};
+        // The first member to open its stream waits here until the step has let all go.
+        Varpen::StreamPlayerHooks().locating = [&] {
+            if (!armed.exchange(false))
+                return;
+            reached.Open();
+            if (!go.Wait())
+                gaveUp = true;
+        };
+        VideoSurface sa, sb;
+        sa.resize(352, 288);
+        sb.resize(352, 288);
+        CPlayBackInteraction a, b;
+        QVERIFY(playtest::SearchSample(a, m_chain));
+        QVERIFY(playtest::SearchSample(b, m_chain));
+        Varpen::SynPlaybackInteraction sync;
+        QVERIFY(sync.AddInteraction(&a, sa.surfaceId()));
+        QVERIFY(sync.AddInteraction(&b, sb.surfaceId()));
+        QVERIFY(sync.Start());
+        const time_t at = m_chain.files[0].start + 1;
+        QVERIFY(sync.PlayAt(at));
+        QVERIFY(reached.Wait());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.IsPositioning(), 4 * Varpen::SynPlaybackInteraction::kFirstPictureWait_ms);
+        CPlayBackInteraction& late = a.GetPlayState().opening ? a : b;
+        CPlayBackInteraction& other = &late == &a ? b : a;
+        QVERIFY(late.GetPlayState().opening);
+        QCOMPARE(other.GetCurrentTime(), at);
+        go.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(!late.GetPlayState().opening, kSettle_ms);
+        QVERIFY(late.IsPlaying());
+        QVERIFY2(!late.IsPaused(), "the member let go while it opened stands paused");
+        QTRY_COMPARE_WITH_TIMEOUT(late.GetCurrentTime(), at, kSettle_ms);
+        QVERIFY(AdvanceUntil(
+            {&a, &b}, [&] { return a.GetCurrentTime() >= at + 1 && b.GetCurrentTime() >= at + 1; }, 200));
+        QVERIFY(!gaveUp);
+        sync.StopAll();
     }
 
     void waitingMemberResumedWhenTheEarliestEnds()

@@ -978,6 +978,37 @@ private slots:
         QVERIFY(p.Shown() >= 4);
     }
 
+    // A surface a second port plays into while the first one's picture is still on it (a window
+    // stopped and played again at once): the first port's stop and close, coming later, leave
+    // the second one's picture; the second one's stop takes it off.
+    void stopTakesOffOnlyThePortsOwnPicture()
+    {
+        VideoSurface surface;
+        surface.resize(160, 120);
+        surface.show();
+        Player first(plain_), second(plain_);
+        QVERIFY(first.ok() && second.ok());
+        QVERIFY(first.FeedAll() && second.FeedAll());
+        QVERIFY(VRend_Play(first.port(), surface.surfaceId()));
+        QVERIFY(first.Settle());
+        for (int i = 0; i < 3; ++i)
+            Advance(first, kFrameNs);
+        QVERIFY(VRend_Pause(first.port(), 1));
+        QVERIFY(first.Settle());
+        QCOMPARE(SampleGen::ReadFrameNumber(surface.currentImage()), first.LastCode());
+        QVERIFY(VRend_Play(second.port(), surface.surfaceId()));
+        QVERIFY(second.Settle());
+        const int shown = second.LastCode();
+        QVERIFY(shown >= 0 && shown != first.LastCode());
+        QCOMPARE(SampleGen::ReadFrameNumber(surface.currentImage()), shown);
+        QVERIFY(VRend_Pause(second.port(), 1));
+        QVERIFY(VRend_Stop(first.port()));
+        QVERIFY(VRend_CloseStream(first.port()));
+        QCOMPARE(SampleGen::ReadFrameNumber(surface.currentImage()), shown);
+        QVERIFY(VRend_Stop(second.port()));
+        QVERIFY(surface.currentImage().isNull());
+    }
+
     // The tile follows a resize mid-play (converted at the new size, still readable) while snapshots
     // stay at the picture's size; tile pictures are reused, not one held per frame; and what the
     // port held goes when its stream closes.
