@@ -259,7 +259,8 @@ int RecordIndex::LoadChannelFiles(std::map<std::string, std::vector<int>>& group
 bool RecordIndex::HasChannelOnDay(const char* folder, const std::string& channelKey, int year, int month, int day)
 {
     m_error = IndexFileError::None;
-    if (!folder || !*folder || !(year > 2000 && year < 9999) || month < 1 || month > 12 || day < 1 || day > 31) {
+    // Every year a recording may have, from 1970 on.
+    if (!folder || !*folder || year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
         return false;
     }
     const std::string wanted = FormatDate(year, month, day);

@@ -224,16 +224,24 @@ inline QVector<Source> SourcesOf(const Kind& k, const QVector<Source>& sources)
     return some;
 }
 
+// Which of the zones a set for time itself is read in make rows: all, or only the writer's own.
+enum class Zones { All, Writer };
+
 // In a _data function: columns "kind" (QString), "source" (int, a Source) and "zone" (QString, the
 // zone to read in, ReadZone), a row per kind that `keep` accepts, per source in `sources` it has and
 // per zone it is read in ("<kind>/<source>", "<kind>/<source>@<zone>"). QFAILs when no kind is
 // there.
-template <class Keep>
-void AddRows(const QVector<Source>& sources, Keep keep)
+inline void AddColumns()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("source");
     QTest::addColumn<QString>("zone");
+}
+
+// The rows of AddRows, its columns added before (AddColumns): to give some kinds other rows.
+template <class Keep>
+void AddKindRows(const QVector<Source>& sources, Keep keep, Zones zones = Zones::All)
+{
     const QVector<Kind> kinds = Kinds();
     QVERIFY2(!kinds.isEmpty(), "no recording kinds: the sweep_samples fixture did not run");
     for (const Kind& k : kinds) {
@@ -243,10 +251,17 @@ void AddRows(const QVector<Source>& sources, Keep keep)
             const QString row = k.name + QLatin1Char('/') + SourceName(s);
             if (k.zones.isEmpty())
                 QTest::newRow(qPrintable(row)) << k.name << int(s) << QString();
-            for (const QString& zone : k.zones)
+            for (const QString& zone : zones == Zones::All ? k.zones : k.zones.mid(0, 1))
                 QTest::newRow(qPrintable(row + QLatin1Char('@') + zone)) << k.name << int(s) << zone;
         }
     }
+}
+
+template <class Keep>
+void AddRows(const QVector<Source>& sources, Keep keep, Zones zones = Zones::All)
+{
+    AddColumns();
+    AddKindRows(sources, keep, zones);
 }
 
 inline void AddRows(const QVector<Source>& sources)
