@@ -163,8 +163,9 @@ time_t TimeOf(const int* fields)
 // `*from` and ends before the one at `*to` (0: the file's end). The pictures before the keyframe
 // in its first packets are cleared, the pictures that end inside the next keyframe's PES are kept
 // and the keyframe's bytes there cleared, and a start at a PES gets a pack header in the packet
-// before it: `*from` and `*to` are moved to where the cut then starts and ends, and the edits
-// appended. Nothing changes for other streams.
+// before it; a keyframe that begins at the end of the PES before its pack is cut there: `*from`
+// and `*to` are moved to where the cut then starts and ends, and the edits appended. Nothing
+// changes for other streams.
 void ProgramStreamCut(const std::string& path, std::int64_t* from, std::int64_t* to, std::vector<SF_ByteEdit>* edits)
 {
     const int fd = Varpen::OpenRegularFile(path);
@@ -192,11 +193,12 @@ void ProgramStreamCut(const std::string& path, std::int64_t* from, std::int64_t*
         if (begin >= kHeaderBytes)
             *from = begin;
     }
-    if (*to > 0 && startCode(*to)) {
-        buf.resize(SF_PS_CUT_BYTES);
-        const std::int64_t n = RTK_ReadFileAt(fd, buf.data(), buf.size(), *to);
+    if (*to > kHeaderBytes && startCode(*to)) {
+        const std::int64_t low = std::max(kHeaderBytes, *to - std::int64_t(SF_PS_BACK_BYTES));
+        buf.resize(std::size_t(*to - low) + SF_PS_CUT_BYTES);
+        const std::int64_t n = RTK_ReadFileAt(fd, buf.data(), buf.size(), low);
         const std::int64_t end =
-            SF_PsCutEnd(buf.data(), std::size_t(std::max<std::int64_t>(0, n)), *to, codec, edits);
+            SF_PsCutEnd(buf.data(), std::size_t(std::max<std::int64_t>(0, n)), low, *to, codec, edits);
         if (end > 0)
             *to = end;
     }

@@ -958,9 +958,12 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
     Piece& last = pieces.back();
     last.end = std::max(last.begin, PartEnd(last.file, last.keyframes, to));
     if (last.end < last.file.data_length) {
-        // A program stream ends after the pictures that end inside the next keyframe's pack.
-        const std::vector<uint8_t> bytes = CutBytes(*disk.file, last.file, last.end);
-        const int64_t end = SF_PsCutEnd(bytes.data(), bytes.size(), int64_t(last.end),
+        // A program stream ends after the pictures that end inside the next keyframe's pack, and
+        // before a keyframe that begins at the end of the PES before that pack.
+        const uint64_t back =
+            last.end > kStreamHeaderSize ? std::min<uint64_t>(SF_PS_BACK_BYTES, last.end - kStreamHeaderSize) : 0;
+        const std::vector<uint8_t> bytes = CutBytes(*disk.file, last.file, last.end, back);
+        const int64_t end = SF_PsCutEnd(bytes.data(), bytes.size(), int64_t(last.end - back), int64_t(last.end),
                                         VideoCodecOf(*disk.file, last.file), &last.cut_edits);
         if (end > int64_t(last.end) && uint64_t(end) <= last.file.data_length)
             last.end = uint64_t(end);

@@ -29,6 +29,9 @@ constexpr int kTsPacket = 188;
 constexpr int kMaxPacketsToFirstVideo = 4096;
 // Packets read at open to measure the frame of a program stream.
 constexpr int kMaxPacketsToLearnFrame = 64;
+// Bytes of a keyframe's PES on that are read to find where the keyframe begins: past its
+// parameter sets to its first slice.
+constexpr std::int64_t kKeyframeLookBytes = 8192;
 
 // True when `data` holds a keyframe of the codec: an IDR slice for H.264, an IRAP picture for
 // HEVC, an I-VOP for MPEG-4 Visual. Scans the Annex B start codes of the packet.
@@ -72,6 +75,9 @@ struct Locator {
     int video_index = -1;
     AVCodecID video_codec = AV_CODEC_ID_NONE;
     AVPacket* pkt = nullptr;
+    // The video packet after `pkt` in a program stream, read ahead (see readVideo).
+    AVPacket* ahead = nullptr;
+    bool have_ahead = false;
 
     ~Locator()
     {
@@ -82,6 +88,7 @@ struct Locator {
             avio_context_free(&avio);
         }
         av_packet_free(&pkt);
+        av_packet_free(&ahead);
         if (fd >= 0)
             ::close(fd);
     }
@@ -201,7 +208,8 @@ struct Locator {
         }
         ctx = avformat_alloc_context();
         pkt = av_packet_alloc();
-        if (!ctx || !pkt)
+        ahead = av_packet_alloc();
+        if (!ctx || !pkt || !ahead)
             return false;
         ctx->pb = avio;
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -253,12 +261,40 @@ struct Locator {
     void learnFrame()
     {
         for (int i = 0; i < kMaxPacketsToLearnFrame && measured_frame == 0; ++i) {
-            if (av_read_frame(ctx, pkt) < 0)
+            if (!readVideo(pkt))
                 break;
-            if (pkt->stream_index == video_index)
-                noteTimes(pkt);
+            noteTimes(pkt);
             av_packet_unref(pkt);
         }
+    }
+
+    // The next packet of the video stream into `out`. In a program stream the demuxer's parser gives
+    // a picture whose first start code lies in the last bytes of a PES the timestamps of the PES
+    // after, and gives them again to the picture that begins in that PES, whose they are: a picture
+    // that carries the very timestamps of the one after it has none of its own (taken as its own,
+    // they timed it as the later picture, and the frame measured across it came out twice the
+    // stream's).
+    bool readVideo(AVPacket* out)
+    {
+        auto read = [this](AVPacket* p) {
+            while (av_read_frame(ctx, p) >= 0) {
+                if (p->stream_index == video_index)
+                    return true;
+                av_packet_unref(p);
+            }
+            return false;
+        };
+        if (info.container != SF_CONTAINER_MPEGPS)
+            return read(out);
+        if (!have_ahead && !read(ahead))
+            return false;
+        av_packet_move_ref(out, ahead);
+        have_ahead = read(ahead);
+        if (have_ahead && out->pts != AV_NOPTS_VALUE && out->pts == ahead->pts && out->dts == ahead->dts) {
+            out->pts = AV_NOPTS_VALUE;
+            out->dts = AV_NOPTS_VALUE;
+        }
+        return true;
     }
 
     // Measures the frame from the decoding times the stream gives (a PTS alone is the decoding
@@ -328,6 +364,35 @@ struct Locator {
         return pos;
     }
 
+    // The PES that the keyframe the parser gave the PES at `pos` begins in: a picture whose first
+    // start code lies in the last bytes of a PES is given to the PES after it, whose pack holds
+    // none of its first bytes (a demuxer that starts there cannot decode it). `pos` for codecs whose
+    // pictures are not looked into.
+    std::int64_t keyframeBegin(std::int64_t pos)
+    {
+        const int codec = video_codec == AV_CODEC_ID_H264   ? SF_VIDEO_H264
+                          : video_codec == AV_CODEC_ID_HEVC ? SF_VIDEO_HEVC
+                                                            : 0;
+        if (codec == 0)
+            return pos;
+        // Most PES are small: a short look behind first, then as far as the longest PES.
+        for (const std::int64_t window : {std::int64_t(4096), std::int64_t(SF_PS_BACK_BYTES)}) {
+            const std::int64_t from = std::max(info.data_offset, pos - window);
+            const std::int64_t to = std::min(info.file_size_bytes, pos + kKeyframeLookBytes);
+            if (to <= pos)
+                return pos;
+            std::vector<std::uint8_t> buf(std::size_t(to - from));
+            if (!readExact(from, buf.data(), buf.size()))
+                return pos;
+            const std::int64_t begin = SF_PsKeyframeBegin(buf.data(), buf.size(), from, pos, codec);
+            if (begin >= 0)
+                return begin;
+            if (from == info.data_offset)
+                break;
+        }
+        return pos;
+    }
+
     // First PTS of the absolute second `second`, saturated: callers and headers may hold any value.
     std::int64_t ptsOfSecond(std::int64_t second) const
     {
@@ -346,6 +411,8 @@ struct Locator {
     // Positions the demuxer at or before `pts` (from the start when `pts` is at or before the first).
     void seekTo(std::int64_t pts)
     {
+        av_packet_unref(ahead);
+        have_ahead = false;
         last_pts = AV_NOPTS_VALUE;
         last_dts = AV_NOPTS_VALUE;
         last_pos = -1;
@@ -383,9 +450,8 @@ struct Locator {
     // Next video packet with a PTS; false at the end or on a read error.
     bool nextVideo(SF_PacketInfo* out)
     {
-        while (av_read_frame(ctx, pkt) >= 0) {
-            bool mine = pkt->stream_index == video_index;
-            if (mine && info.container == SF_CONTAINER_MPEGPS) {
+        while (readVideo(pkt)) {
+            if (info.container == SF_CONTAINER_MPEGPS) {
                 if (measured_frame == 0)
                     noteTimes(pkt);
                 // The picture starts at or after the last PES that had a position.
@@ -410,7 +476,7 @@ struct Locator {
                 else if (last_pts != AV_NOPTS_VALUE)
                     pkt->pts = last_pts += frameDuration();
             }
-            mine = mine && pkt->pts != AV_NOPTS_VALUE && pkt->pos >= 0;
+            const bool mine = pkt->pts != AV_NOPTS_VALUE && pkt->pos >= 0;
             if (mine) {
                 out->pos = pkt->pos + info.data_offset;
                 out->pts = pkt->pts;
@@ -422,7 +488,7 @@ struct Locator {
                 if (out->key && info.container == SF_CONTAINER_MPEGTS)
                     out->pos = withTableHeaders(out->pos);
                 if (out->key && info.container == SF_CONTAINER_MPEGPS)
-                    out->pos = packOf(out->pos);
+                    out->pos = packOf(keyframeBegin(out->pos));
             }
             av_packet_unref(pkt);
             if (mine)

@@ -153,15 +153,22 @@ bool isPrefix(int type, bool hevc)
     return hevc ? (type >= 32 && type <= 35) || type == 39 : type >= 6 && type <= 9;
 }
 
+// Where a keyframe's access unit lies in the bytes looked at (offsets into them).
+struct AccessUnit {
+    std::size_t start = 0;   // its first byte: the zero byte of a four-byte start code, if any
+    std::size_t holder = 0;  // the packet that holds `start` (an index)
+    std::size_t code = 0;    // the 00 00 01 of its first start code
+    std::size_t slice = 0;   // the 00 00 01 of its first picture slice
+};
+
 // Where the keyframe's access unit begins in the video data of `packets`: the start code of its
 // first picture slice (IDR or IRAP), taken back over the parameter sets, delimiter and SEI right
 // before it, with the zero byte of a four-byte start code. The video payloads are read as one
-// elementary stream, so a start code or an access unit may span packets and packs. Sets `start` to
-// the offset in `d` and `holder` to the packet that holds it. False when none is found, or when
-// it does not begin in the first `first_unit` packets (the pack or PES the cut is at): a keyframe
-// further on is not the one the cut was asked at.
+// elementary stream, so a start code or an access unit may span packets and packs. False when none
+// is found, or when it does not begin in the first `first_unit` packets (the pack or PES the cut
+// is at): a keyframe further on is not the one the cut was asked at.
 bool keyframeStart(const std::uint8_t* d, const std::vector<PesSpan>& packets, std::size_t first_unit, int codec,
-                   std::size_t* start, std::size_t* holder)
+                   AccessUnit* au)
 {
     const bool hevc = codec == SF_VIDEO_HEVC;
     if (codec != 0 && codec != SF_VIDEO_H264 && !hevc)
@@ -202,15 +209,23 @@ bool keyframeStart(const std::uint8_t* d, const std::vector<PesSpan>& packets, s
                 at = nals.back().at;
                 nals.pop_back();
             }
+            const std::size_t code = at;
             if (at > 0 && es[at - 1] == 0)
                 --at;
             if (at >= unit_bytes)
                 return false;
-            std::size_t s = spans.size() - 1;
-            while (spans[s].es > at)
-                --s;
-            *holder = spans[s].packet;
-            *start = packets[*holder].payload + (at - spans[s].es);
+            // The offset in `d` of an offset in the elementary stream, and the packet that holds it.
+            auto place = [&](std::size_t es_at, std::size_t* packet) {
+                std::size_t s = spans.size() - 1;
+                while (spans[s].es > es_at)
+                    --s;
+                *packet = spans[s].packet;
+                return packets[*packet].payload + (es_at - spans[s].es);
+            };
+            std::size_t other = 0;
+            au->start = place(at, &au->holder);
+            au->code = place(code, &other);
+            au->slice = place(i, &other);
             return true;
         }
         if (k + 1 == first_unit)
@@ -267,17 +282,17 @@ bool cutStartEdits(const std::uint8_t* d, std::size_t size, std::int64_t pos, in
     std::size_t first_unit = 0;
     if (!packetsFrom(d, size, true, &packets, &first_unit))
         return false;
-    std::size_t start = 0, holder = 0;
-    if (!keyframeStart(d, packets, first_unit, codec, &start, &holder))
+    AccessUnit au;
+    if (!keyframeStart(d, packets, first_unit, codec, &au))
         return true;
-    for (std::size_t k = 0; k <= holder; ++k) {
+    for (std::size_t k = 0; k <= au.holder; ++k) {
         const PesSpan& p = packets[k];
-        const std::size_t clear_end = k == holder ? start : p.end;
+        const std::size_t clear_end = k == au.holder ? au.start : p.end;
         if (!p.video || clear_end <= p.payload)
             continue;
         // A PES's timestamps are those of the first picture that begins in it: the keyframe's
         // when only the end of an earlier picture comes before it there.
-        if (k < holder || holdsStartCode(d, p.payload, clear_end))
+        if (k < au.holder || holdsStartCode(d, p.payload, clear_end))
             dropStamps(d, p, pos, edits);
         edits->push_back({pos + std::int64_t(p.payload), std::vector<std::uint8_t>(clear_end - p.payload, 0)});
     }
@@ -381,6 +396,106 @@ std::vector<std::uint8_t> makePackHeader(std::size_t length, std::int64_t scr)
     return out;
 }
 
+// The longest packet: a start code, a stream id, a 16-bit length and that many bytes.
+constexpr std::size_t kMaxPacketBytes = 6 + 65535;
+
+// The packet or pack header that ends right at `off` in `d`, looked for behind it from `low` on:
+// its offset, SIZE_MAX when none does.
+std::size_t unitEndingAt(const std::uint8_t* d, std::size_t low, std::size_t off)
+{
+    const std::size_t from = off - low > kMaxPacketBytes ? off - kMaxPacketBytes : low;
+    for (std::size_t q = off; q-- > from;) {
+        if (q + 6 > off || !isStartCode(d, off, q))
+            continue;
+        const std::uint8_t id = d[q + 3];
+        if (id == 0xba ? q + packHeaderLength(d + q, off - q) == off
+                       : id >= 0xbb && q + 6 + ((std::size_t(d[q + 4]) << 8) | d[q + 5]) == off)
+            return q;
+    }
+    return SIZE_MAX;
+}
+
+// The video PES whose data comes last before `off` in `d`, behind the pack headers and other
+// packets after it (a few: a pack header, a system header, sound): its offset, SIZE_MAX when `d`
+// does not hold it and what follows it whole.
+std::size_t videoPesBefore(const std::uint8_t* d, std::size_t off)
+{
+    for (int step = 0; step < 4; ++step) {
+        const std::size_t q = unitEndingAt(d, 0, off);
+        if (q == SIZE_MAX || (d[q + 3] & 0xf0) == 0xe0)
+            return q;
+        off = q;
+    }
+    return SIZE_MAX;
+}
+
+// The bytes at the start of a picture that a demuxer's parser reads before it knows that the
+// picture begins there: the start code, the unit's type and, for a slice, the byte after it.
+constexpr std::size_t kPictureTellBytes = 5;
+
+// A demuxer's parser gives a picture whose first slice begins in the last few bytes of a PES (or
+// after it, behind parameter sets that begin there) to the PES after it: its position and its
+// timestamps. A keyframe found at the pack or PES at `off` may so begin in the video PES before.
+// That PES's offset when the keyframe's access unit begins in it (its first start code, not only
+// the zero byte before one) and its first slice is not there whole enough to be told, with `start`
+// the offset of the access unit's first byte; SIZE_MAX when it begins at or after `off`. `*whole`
+// (may be null) is false when `d` does not hold the packets from a video PES to `off` whole.
+std::size_t keyframeBeginsBefore(const std::uint8_t* d, std::size_t size, std::size_t off, int codec,
+                                 std::size_t* start, bool* whole = nullptr)
+{
+    const std::size_t a = videoPesBefore(d, off);
+    if (whole)
+        *whole = a != SIZE_MAX;
+    std::vector<PesSpan> packets;
+    if (a == SIZE_MAX || !packetsFrom(d + a, size - a, true, &packets, nullptr) || packets.empty() || !packets[0].video)
+        return SIZE_MAX;
+    const std::size_t end = packets[0].end;
+    AccessUnit au;
+    if (!keyframeStart(d + a, packets, 1, codec, &au) || au.holder != 0 || au.code >= end ||
+        au.slice + kPictureTellBytes <= end)
+        return SIZE_MAX;
+    *start = a + au.start;
+    return a;
+}
+
+// The cut that starts with the pack header or PES at `off` of `data` (see SF_PsCutBegin).
+std::int64_t cutBeginAt(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos, std::size_t off,
+                        int video_codec, std::vector<SF_ByteEdit>* edits)
+{
+    const std::int64_t pos = data_pos + std::int64_t(off);
+    const std::uint8_t* at = data + off;
+    const std::size_t size = size_bytes - off;
+    if (packHeaderLength(at, size) != 0)
+        return cutStartEdits(at, size, pos, video_codec, edits) ? pos : -1;
+    if (!isPesStart(at, size, 0))
+        return -1;
+    // A PES without a pack header before it: the packet right before it becomes a pack header and
+    // padding, so that the cut starts with a pack.
+    const std::size_t before = unitEndingAt(data, 0, off);
+    if (before != SIZE_MAX && data[before + 3] == 0xba) {
+        // A pack after all: the cut starts with it.
+        const std::int64_t from = data_pos + std::int64_t(before);
+        return cutStartEdits(data + before, size_bytes - before, from, video_codec, edits) ? from : -1;
+    }
+    std::vector<PesSpan> packets;
+    packetsFrom(at, size, true, &packets, nullptr);
+    const bool mpeg2 = size > 6 && (at[6] & 0xc0) == 0x80;
+    const std::size_t pack = mpeg2 ? 14 : 12;
+    const std::size_t room = before == SIZE_MAX ? 0 : off - before;
+    if (room < pack + 6) {
+        cutStartEdits(at, size, pos, video_codec, edits);
+        return pos;
+    }
+    const std::int64_t stamp = firstStamp(at, packets);
+    std::vector<std::uint8_t> bytes = makePackHeader(pack, stamp < 0 ? 0 : std::max<std::int64_t>(0, stamp - 45000));
+    const std::size_t padding = room - pack - 6;
+    bytes.insert(bytes.end(), {0, 0, 1, 0xbe, std::uint8_t(padding >> 8), std::uint8_t(padding)});
+    bytes.resize(room, 0xff);
+    edits->push_back({data_pos + std::int64_t(before), std::move(bytes)});
+    cutStartEdits(at, size, pos, video_codec, edits);
+    return data_pos + std::int64_t(before);
+}
+
 }  // namespace
 
 bool SF_PsCutStart(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
@@ -395,65 +510,60 @@ std::int64_t SF_PsCutBegin(const std::uint8_t* data, std::size_t size_bytes, std
     if (!data || !edits || pos < data_pos || pos - data_pos > std::int64_t(size_bytes))
         return -1;
     const std::size_t off = std::size_t(pos - data_pos);
-    const std::uint8_t* at = data + off;
-    const std::size_t size = size_bytes - off;
-    if (packHeaderLength(at, size) != 0)
-        return cutStartEdits(at, size, pos, video_codec, edits) ? pos : -1;
-    if (!isPesStart(at, size, 0))
+    if (packHeaderLength(data + off, size_bytes - off) == 0 && !isPesStart(data + off, size_bytes - off, 0))
         return -1;
-    // A PES without a pack header before it: the packet right before it (a PES is at most 6 +
-    // 65535 bytes) becomes a pack header and padding, so that the cut starts with a pack.
-    std::size_t before = off;
-    const std::size_t low = off > SF_PS_BACK_BYTES ? off - SF_PS_BACK_BYTES : 0;
-    for (std::size_t q = off; before == off && q-- > low;) {
-        if (q + 6 > off || !isStartCode(data, off, q))
-            continue;
-        const std::uint8_t id = data[q + 3];
-        if (id == 0xba && q + packHeaderLength(data + q, off - q) == off) {
-            // A pack after all: the cut starts with it.
-            const std::int64_t from = data_pos + std::int64_t(q);
-            return cutStartEdits(data + q, size_bytes - q, from, video_codec, edits) ? from : -1;
-        }
-        if (id >= 0xbb && q + 6 + ((std::size_t(data[q + 4]) << 8) | data[q + 5]) == off)
-            before = q;
-    }
-    std::vector<PesSpan> packets;
-    packetsFrom(at, size, true, &packets, nullptr);
-    const bool mpeg2 = size > 6 && (at[6] & 0xc0) == 0x80;
-    const std::size_t pack = mpeg2 ? 14 : 12;
-    const std::size_t room = off - before;
-    if (before == off || room < pack + 6) {
-        cutStartEdits(at, size, pos, video_codec, edits);
-        return pos;
-    }
-    const std::int64_t stamp = firstStamp(at, packets);
-    std::vector<std::uint8_t> bytes = makePackHeader(pack, stamp < 0 ? 0 : std::max<std::int64_t>(0, stamp - 45000));
-    const std::size_t padding = room - pack - 6;
-    bytes.insert(bytes.end(), {0, 0, 1, 0xbe, std::uint8_t(padding >> 8), std::uint8_t(padding)});
-    bytes.resize(room, 0xff);
-    edits->push_back({data_pos + std::int64_t(before), std::move(bytes)});
-    cutStartEdits(at, size, pos, video_codec, edits);
-    return data_pos + std::int64_t(before);
+    // A keyframe that begins at the end of the PES before starts the cut with that PES.
+    std::size_t start = 0;
+    const std::size_t earlier = keyframeBeginsBefore(data, size_bytes, off, video_codec, &start);
+    return cutBeginAt(data, size_bytes, data_pos, earlier == SIZE_MAX ? off : earlier, video_codec, edits);
 }
 
-std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
-                         std::vector<SF_ByteEdit>* edits)
+std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos, std::int64_t pos,
+                         int video_codec, std::vector<SF_ByteEdit>* edits)
 {
+    if (!data || !edits || pos < data_pos || pos - data_pos > std::int64_t(size_bytes))
+        return -1;
+    const std::size_t off = std::size_t(pos - data_pos);
+    const std::uint8_t* at = data + off;
     std::vector<PesSpan> packets;
     std::size_t first_unit = 0;
-    if (!data || !edits || !packetsFrom(data, size_bytes, true, &packets, &first_unit))
+    if (!packetsFrom(at, size_bytes - off, true, &packets, &first_unit))
         return -1;
-    std::size_t start = 0, holder = 0;
-    if (!keyframeStart(data, packets, first_unit, video_codec, &start, &holder))
+    // A keyframe that begins at the end of the PES before: the cut ends here, its first bytes cleared.
+    std::size_t start = 0;
+    const std::size_t earlier = keyframeBeginsBefore(data, size_bytes, off, video_codec, &start);
+    if (earlier != SIZE_MAX) {
+        const std::size_t end = earlier + 6 + ((std::size_t(data[earlier + 4]) << 8) | data[earlier + 5]);
+        edits->push_back({data_pos + std::int64_t(start), std::vector<std::uint8_t>(end - start, 0)});
+        return pos;
+    }
+    AccessUnit au;
+    if (!keyframeStart(at, packets, first_unit, video_codec, &au))
         return pos;
     bool before = false;  // video data before the keyframe's
-    for (std::size_t k = 0; k <= holder; ++k)
-        before = before || (packets[k].video && (k < holder ? packets[k].end : start) > packets[k].payload);
+    for (std::size_t k = 0; k <= au.holder; ++k)
+        before = before || (packets[k].video && (k < au.holder ? packets[k].end : au.start) > packets[k].payload);
     if (!before)
         return pos;
-    const PesSpan& p = packets[holder];
-    edits->push_back({pos + std::int64_t(start), std::vector<std::uint8_t>(p.end - start, 0)});
+    const PesSpan& p = packets[au.holder];
+    edits->push_back({pos + std::int64_t(au.start), std::vector<std::uint8_t>(p.end - au.start, 0)});
     return pos + std::int64_t(p.end);
+}
+
+std::int64_t SF_PsKeyframeBegin(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos,
+                                std::int64_t pos, int video_codec)
+{
+    if (!data || pos < data_pos || pos - data_pos > std::int64_t(size_bytes))
+        return -1;
+    const std::size_t off = std::size_t(pos - data_pos);
+    if (packHeaderLength(data + off, size_bytes - off) == 0 && !isPesStart(data + off, size_bytes - off, 0))
+        return -1;
+    std::size_t start = 0;
+    bool whole = false;
+    const std::size_t earlier = keyframeBeginsBefore(data, size_bytes, off, video_codec, &start, &whole);
+    if (earlier != SIZE_MAX)
+        return data_pos + std::int64_t(earlier);
+    return whole || off == 0 ? pos : -1;
 }
 
 bool SF_PsPackHolds(const std::uint8_t* data, std::size_t size_bytes, std::size_t offset)

@@ -92,16 +92,20 @@ bool SF_FirstVideoPts(const std::uint8_t* data, std::size_t size_bytes, std::int
 // HEVC byte stream allows before a start code. A stream that writes a pack header only every so
 // many packets (camera-like streams: every ~0.5 MB) is entered at the keyframe's PES, the packet
 // before it made a pack header. Streams that begin each picture with a pack, as recorders write
-// them, are cut from pack to pack and not changed.
+// them, are cut from pack to pack and not changed. A demuxer's parser gives a picture whose first
+// start code lies in the last bytes of a PES to the PES after it, so a keyframe found at a pack (in
+// an index made so) may begin in the PES before: a cut from it then starts with that PES, and a cut
+// up to it clears the keyframe's bytes there.
 
 // Bytes of the file from a cut's position on that the calls below look at: the locator finds a
 // keyframe's pack at most SF_PS_PACK_SEARCH_BYTES before the keyframe's PES, and the keyframe's
 // first slice begins at most one PES after that.
 constexpr std::size_t SF_PS_PACK_SEARCH_BYTES = 2 * 65536 + 1024;
 constexpr std::size_t SF_PS_CUT_BYTES = SF_PS_PACK_SEARCH_BYTES + 65536 + 1024;
-// Bytes before a cut's position that SF_PsCutBegin looks at: the packet right before a PES
-// (a PES holds at most 6 + 65535 bytes).
-constexpr std::size_t SF_PS_BACK_BYTES = 6 + 65535;
+// Bytes before a cut's position that SF_PsCutBegin and SF_PsCutEnd look at: the PES that the
+// keyframe may begin at the end of, and the packet right before that PES (a PES holds at most 6 +
+// 65535 bytes), with the pack headers between.
+constexpr std::size_t SF_PS_BACK_BYTES = 2 * (6 + 65535) + 1024;
 
 // Bytes delivered in place of the file's own at a file offset.
 struct SF_ByteEdit {
@@ -121,17 +125,28 @@ bool SF_PsCutStart(const std::uint8_t* data, std::size_t size_bytes, std::int64_
 // without a pack header before it. `data` holds the file from `data_pos` (at most `pos`, at most
 // SF_PS_BACK_BYTES before it, never before the stream's start) to `pos` + SF_PS_CUT_BYTES where
 // the file has them. Where the cut starts: `pos`, or for a PES the packet before it, with edits
-// that make that packet a pack header and padding; plus the edits of SF_PsCutStart. A PES without
-// a packet of at least 20 bytes right before it in `data` is cut where it is. -1 when `pos` holds
-// neither a pack header nor a PES (no edits then).
+// that make that packet a pack header and padding; plus the edits of SF_PsCutStart. A keyframe
+// that begins at the end of the PES before `pos` (SF_PsKeyframeBegin) is cut so from that PES on.
+// A PES without a packet of at least 20 bytes right before it in `data` is cut where it is. -1
+// when `pos` holds neither a pack header nor a PES (no edits then).
 std::int64_t SF_PsCutBegin(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos, std::int64_t pos,
                            int video_codec, std::vector<SF_ByteEdit>* edits);
 // A cut that ends before the keyframe of the pack (or PES) at `pos`: where it ends, `pos` itself
 // when the keyframe starts the video data (or none begins in that pack or PES), else the end of
 // the PES that the keyframe begins in, with edits appended that clear the keyframe's bytes in it.
-// -1 when `data` starts with neither a pack header nor a PES.
-std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t pos, int video_codec,
-                         std::vector<SF_ByteEdit>* edits);
+// A keyframe that begins at the end of the PES before `pos` ends the cut at `pos`, its bytes there
+// cleared. `data` holds the file from `data_pos` as for SF_PsCutBegin. -1 when `pos` holds neither
+// a pack header nor a PES.
+std::int64_t SF_PsCutEnd(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos, std::int64_t pos,
+                         int video_codec, std::vector<SF_ByteEdit>* edits);
+// Where the keyframe found at the pack header or PES at file offset `pos` begins: the offset of
+// the video PES before it when the keyframe's first start code lies in that PES's last bytes
+// (a demuxer's parser gives such a picture to the PES after), else `pos`. `data` holds the file
+// from `data_pos` (at most `pos`, never before the stream's start) to the keyframe's first slice.
+// -1 when `pos` holds neither a pack header nor a PES, or when `data` does not hold the packets
+// before `pos` back to a video PES whole (and `pos` is not where it starts).
+std::int64_t SF_PsKeyframeBegin(const std::uint8_t* data, std::size_t size_bytes, std::int64_t data_pos,
+                                std::int64_t pos, int video_codec);
 // Whether the pack at the start of `data` holds a packet that starts `offset` bytes in (the
 // packets of a pack follow its header and each other without a gap).
 bool SF_PsPackHolds(const std::uint8_t* data, std::size_t size_bytes, std::size_t offset);

@@ -83,15 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(Inside(edits, pos, pos + std::int64_t(n)));
         Apply(edits, data, pos, pos + std::int64_t(n));
 
-        edits.clear();
-        const std::int64_t end = SF_PsCutEnd(data + q, n, pos, codec, &edits);
-        Check(end == -1 || (end >= pos && end <= pos + std::int64_t(n)));
-        Check(Inside(edits, pos, std::max(pos, end)));
-        Apply(edits, data, pos, std::max(pos, end));
-
-        edits.clear();
+        // The cuts that see the bytes before the position as well.
         const std::size_t low = std::max(streamStart, q > SF_PS_BACK_BYTES ? q - SF_PS_BACK_BYTES : 0);
         const std::size_t span = std::min(size - low, q - low + SF_PS_CUT_BYTES);
+        edits.clear();
+        const std::int64_t end = SF_PsCutEnd(data + low, span, std::int64_t(low), pos, codec, &edits);
+        Check(end == -1 || (end >= pos && end <= std::int64_t(low + span)));
+        Check(Inside(edits, std::int64_t(low), std::max(pos, end)));
+        Apply(edits, data, std::int64_t(low), std::max(pos, end));
+        const std::int64_t keyAt = SF_PsKeyframeBegin(data + low, span, std::int64_t(low), pos, codec);
+        Check(keyAt == -1 || (keyAt >= std::int64_t(low) && keyAt <= pos));
+
+        edits.clear();
         const std::int64_t begin = SF_PsCutBegin(data + low, span, std::int64_t(low), pos, codec, &edits);
         Check(begin == -1 || (begin >= std::int64_t(low) && begin <= pos));
         Check(Inside(edits, std::max<std::int64_t>(begin, 0), std::int64_t(low + span)));

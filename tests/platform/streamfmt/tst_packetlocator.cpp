@@ -60,6 +60,8 @@ private slots:
     void startAndEndMode();
     void programStreamKeyframes_data();
     void programStreamKeyframes();
+    void programStreamPicturesAtPesEnds_data();
+    void programStreamPicturesAtPesEnds();
     void foreignHeaderCountsFromCallersStart();
     void untrustedFiles_data();
     void untrustedFiles();
@@ -228,6 +230,57 @@ void TestPacketLocator::programStreamKeyframes()
         QCOMPARE(m.time, key.time);
         QCOMPARE(m.frame, 0);  // keyframes start their seconds
     }
+}
+
+// The demuxer's parser gives a picture whose first start code lies in the last bytes of a PES to
+// the PES after it (its position and its timestamps), and gives those timestamps again to the
+// picture that begins there, whose they are. In another recorder's program stream with B-frames,
+// as the sample maker writes one from these start times: a keyframe found there is at the pack
+// that holds its first bytes; a picture given a later one's time does not make the frame the
+// stream is measured by two (which timed the keyframes late: a start one keyframe early). Each
+// keyframe has its own time and starts its second.
+void TestPacketLocator::programStreamPicturesAtPesEnds_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::newRow("a keyframe's start code at a PES's end") << QTime(10, 8, 17);
+    QTest::newRow("a picture at a PES's end, the first timed pictures") << QTime(10, 7, 0);
+}
+
+void TestPacketLocator::programStreamPicturesAtPesEnds()
+{
+    QFETCH(QTime, start);
+    SampleGen::SegmentParams p;
+    p.channel = 1;
+    p.start_time = QDateTime(QDate(2024, 1, 30), start).toSecsSinceEpoch();
+    p.duration_s = 6;
+    p.width = 704;
+    p.height = 576;
+    p.bframes = 2;
+    p.program_stream = true;
+    p.header = SampleGen::SegmentParams::Header::Other;
+    p.first_pts = 3600000;
+    const QString path = segment(QStringLiteral("pes-ends-%1.mp4").arg(start.toString(QStringLiteral("hhmmss"))));
+    QString error;
+    QVERIFY2(SampleGen::WriteSegment(path, p, nullptr, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), p.start_time);
+    QVERIFY(h >= 0);
+    const Keys k = scan(h);
+    QCOMPARE(k.keys.size(), std::size_t(p.duration_s));  // one a second
+    for (const SF_PacketInfo& key : k.keys) {
+        const QByteArray where = QByteArray::number(qint64(key.pos));
+        QVERIFY2(bytes.mid(int(key.pos), 4) == QByteArray("\x00\x00\x01\xba", 4), where);
+        const SampleCode::Mark m = firstMarkFrom(path, key.pos, true);
+        QVERIFY2(m.valid, where);
+        QCOMPARE(m.time, key.time);
+        QCOMPARE(m.frame, 0);
+        QCOMPARE(key.pts, p.first_pts + (key.time - p.start_time) * SF_PTS_CLOCK);
+        QCOMPARE(SF_LocatorFindPacket(h, key.time, SF_LOCATE_START), key.pos);
+    }
+    SF_LocatorClose(h);
 }
 
 void TestPacketLocator::foreignHeaderCountsFromCallersStart()

@@ -78,6 +78,47 @@ qint64 PackClock(const std::uint8_t* d)
            (d[8] >> 1);
 }
 
+// The video data of a program stream: the payloads of its video PES one after another (MPEG-1 or
+// MPEG-2 packets, pack headers and other packets passed over).
+QByteArray VideoData(const QByteArray& stream)
+{
+    const auto* d = reinterpret_cast<const std::uint8_t*>(stream.constData());
+    const int size = int(stream.size());
+    QByteArray out;
+    for (int at = 0; at + 6 <= size && d[at] == 0 && d[at + 1] == 0 && d[at + 2] == 1;) {
+        if (d[at + 3] == 0xba) {
+            at += (d[at + 4] & 0xc0) == 0x40 ? 14 + (d[at + 13] & 7) : 12;
+            continue;
+        }
+        const int end = at + 6 + ((d[at + 4] << 8) | d[at + 5]);
+        if ((d[at + 3] & 0xf0) == 0xe0) {
+            int h = at + 6;
+            if ((d[h] & 0xc0) == 0x80) {
+                h += 3 + d[h + 2];
+            } else {
+                while (d[h] == 0xff)
+                    ++h;
+                h += (d[h] & 0xf0) == 0x20 ? 5 : (d[h] & 0xf0) == 0x30 ? 10 : 1;
+            }
+            out += stream.mid(h, end - h);
+        }
+        at = end;
+    }
+    return out;
+}
+
+// `bytes` without the zero bytes at its start (`front`) or at its end.
+QByteArray WithoutZeros(QByteArray bytes, bool front)
+{
+    while (!bytes.isEmpty() && (front ? bytes.front() : bytes.back()) == 0) {
+        if (front)
+            bytes.remove(0, 1);
+        else
+            bytes.chop(1);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 class TestStreamHeader : public QObject {
@@ -106,6 +147,8 @@ private slots:
     void programStreamCutBegin();
     void programStreamCutBeginClock_data();
     void programStreamCutBeginClock();
+    void programStreamKeyframeAtPesEnd_data();
+    void programStreamKeyframeAtPesEnd();
 };
 
 static SF_StreamHeader sampleHeader()
@@ -508,7 +551,7 @@ void TestStreamHeader::programStreamCuts()
     QCOMPARE(cut.toHex(' '), start.toHex(' '));
 
     edits.clear();
-    QCOMPARE(SF_PsCutEnd(bytes, std::size_t(padded.size()), pos, SF_VIDEO_H264, &edits), endAt);
+    QCOMPARE(SF_PsCutEnd(bytes, std::size_t(padded.size()), pos, pos, SF_VIDEO_H264, &edits), endAt);
     if (endAt > pos) {
         cut = data.left(int(endAt - pos));
         // Applied block by block, as a stream delivers them.
@@ -523,7 +566,7 @@ void TestStreamHeader::programStreamCuts()
     // Bytes that are neither a pack nor a PES are cut as they are.
     edits.clear();
     QVERIFY(!SF_PsCutStart(bytes + 1, std::size_t(padded.size() - 1), pos + 1, SF_VIDEO_H264, &edits));
-    QCOMPARE(SF_PsCutEnd(bytes + 1, std::size_t(padded.size() - 1), pos + 1, SF_VIDEO_H264, &edits),
+    QCOMPARE(SF_PsCutEnd(bytes + 1, std::size_t(padded.size() - 1), pos + 1, pos + 1, SF_VIDEO_H264, &edits),
              std::int64_t(-1));
     QVERIFY(edits.empty());
 }
@@ -646,6 +689,84 @@ void TestStreamHeader::programStreamCutBeginClock()
     const qint64 clock = PackClock(made);
     QVERIFY2(clock <= decoding && decoding - clock <= 90000,
              qPrintable(QStringLiteral("clock %1, first decoding time %2").arg(clock).arg(decoding)));
+}
+
+// A demuxer's parser gives a picture whose first start code lies in the last bytes of a PES to the
+// PES after it, and so the locator (and an index made with it) finds a keyframe at the pack after
+// the one its first bytes are in. The cut at that pack starts with the PES before, whose earlier
+// pictures are cleared, and the cut up to it clears the keyframe's bytes there: the keyframe is
+// whole after the one cut and nothing of it ends the other. Rows: how many bytes of the keyframe
+// (SPS, PPS, IDR slice) the PES before holds; that PES behind a pack header, or behind a PES of a
+// stream that writes a pack header only every so many packets (the cut is then at the PES).
+void TestStreamHeader::programStreamKeyframeAtPesEnd_data()
+{
+    QTest::addColumn<bool>("mpeg2");
+    QTest::addColumn<bool>("packs");
+    QTest::addColumn<int>("split");    // bytes of the keyframe in the PES before
+    QTest::addColumn<bool>("before");  // whether it begins there
+    for (const bool mpeg2 : {false, true}) {
+        for (const bool packs : {true, false}) {
+            const char* kind = mpeg2 ? "MPEG-2" : "MPEG-1";
+            const char* cut = packs ? "at a pack" : "at a PES";
+            QTest::addRow("%s, %s, a four-byte start code's zero byte before", kind, cut)
+                << mpeg2 << packs << 1 << false;
+            QTest::addRow("%s, %s, two zeros of the start code before", kind, cut) << mpeg2 << packs << 2 << true;
+            QTest::addRow("%s, %s, the zeros of the start code before", kind, cut) << mpeg2 << packs << 3 << true;
+            QTest::addRow("%s, %s, the start code before", kind, cut) << mpeg2 << packs << 4 << true;
+            QTest::addRow("%s, %s, the start code and type before", kind, cut) << mpeg2 << packs << 5 << true;
+            QTest::addRow("%s, %s, the SPS before", kind, cut) << mpeg2 << packs << 8 << true;
+            QTest::addRow("%s, %s, up to the slice's start code before", kind, cut) << mpeg2 << packs << 14 << true;
+            QTest::addRow("%s, %s, the slice's start code and type before", kind, cut) << mpeg2 << packs << 17 << true;
+        }
+    }
+}
+
+void TestStreamHeader::programStreamKeyframeAtPesEnd()
+{
+    QFETCH(bool, mpeg2);
+    QFETCH(bool, packs);
+    QFETCH(int, split);
+    QFETCH(bool, before);
+    const std::int64_t filePos = 7000;  // where the bytes below lie in their file
+    const QByteArray pictures = kTail + kPicture;
+    const QByteArray slice = Bytes({0x21, 0x43, 0x10});  // the rest of the keyframe's slice
+    const QByteArray after = kKeyframe.mid(split) + slice;
+    // A pack header only every so many packets: a PES of another picture before, none between.
+    const QByteArray lead = packs ? QByteArray() : PackHeader(mpeg2) + Pes(mpeg2, QByteArray(2000, char(0x5a)));
+    const QByteArray first = (packs ? PackHeader(mpeg2) : QByteArray()) + Pes(mpeg2, pictures + kKeyframe.left(split));
+    const QByteArray second = (packs ? PackHeader(mpeg2) : QByteArray()) + Pes(mpeg2, after);
+    const QByteArray file = lead + first + second + Pes(mpeg2, kPicture);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.constData());
+    const std::size_t size = std::size_t(file.size());
+    const std::int64_t firstAt = filePos + lead.size() + (packs ? PackHeader(mpeg2).size() : 0);  // its PES
+    const std::int64_t keyAt = filePos + lead.size() + first.size();  // where the keyframe was found
+
+    QCOMPARE(SF_PsKeyframeBegin(bytes, size, filePos, keyAt, SF_VIDEO_H264), before ? firstAt : keyAt);
+    // Without the PES before whole, it cannot be told.
+    const std::size_t cutShort = std::size_t(keyAt - filePos) - 3;
+    QCOMPARE(SF_PsKeyframeBegin(bytes + cutShort, size - cutShort, keyAt - 3, keyAt, SF_VIDEO_H264), std::int64_t(-1));
+
+    // The cut from the keyframe: a pack first, then nothing but zeros before the keyframe's bytes.
+    std::vector<SF_ByteEdit> edits;
+    const std::int64_t begin = SF_PsCutBegin(bytes, size, filePos, keyAt, SF_VIDEO_H264, &edits);
+    QVERIFY(begin >= filePos && begin <= (before ? firstAt : keyAt));
+    QByteArray cut = file.mid(int(begin - filePos));
+    SF_ApplyEdits(edits, begin, reinterpret_cast<std::uint8_t*>(cut.data()), std::size_t(cut.size()));
+    QCOMPARE(SF_SniffContainer(reinterpret_cast<const std::uint8_t*>(cut.constData()), std::size_t(cut.size())),
+             int(SF_CONTAINER_MPEGPS));
+    QCOMPARE(WithoutZeros(VideoData(cut), true).toHex(' '),
+             WithoutZeros(kKeyframe + slice + kPicture, true).toHex(' '));
+
+    // The cut up to the keyframe: the pictures before it, then nothing but zeros.
+    edits.clear();
+    const std::int64_t end = SF_PsCutEnd(bytes, size, filePos, keyAt, SF_VIDEO_H264, &edits);
+    QCOMPARE(end, keyAt);
+    cut = file.left(int(end - filePos));
+    for (int at = 0; at < cut.size(); at += 7)
+        SF_ApplyEdits(edits, filePos + at, reinterpret_cast<std::uint8_t*>(cut.data()) + at,
+                      std::size_t(std::min<int>(7, int(cut.size()) - at)));
+    const QByteArray earlier = packs ? QByteArray() : QByteArray(2000, char(0x5a));
+    QCOMPARE(WithoutZeros(VideoData(cut), false).toHex(' '), (earlier + pictures).toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestStreamHeader)
