@@ -1,6 +1,6 @@
 #include "app/CommonUtil.h"
 
-#include "platform/rtk/LocalTime.h"
+#include "platform/rtk/WallClock.h"
 
 #include "app/FreeSpaceCache.h"
 #include "app/SettingsManager.h"
@@ -400,7 +400,7 @@ time_t ParseTimeString(const char* text)
         return std::atoi(buffer);
     };
     const rtk::LocalFields fields{field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2)};
-    return time_t(rtk::LocalToTime(fields));
+    return time_t(rtk::WallToTime(fields));
 }
 
 bool QueryDiskFreeSpace(const QString& path, quint64* freeToCaller, quint64* total)

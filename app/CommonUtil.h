@@ -77,8 +77,8 @@ bool MakePath(const QString& path);
 // so a file path makes its folder exist. Failures are not reported: the next open fails instead.
 void MakeDirs(const char* path);
 
-// Local time of a 14-digit text "YYYYMMDDhhmmss"; -1 for a null or shorter text or for fields
-// that name no time.
+// Wall-clock count (app/WallClock.h) of a 14-digit text "YYYYMMDDhhmmss"; -1 for a null or shorter
+// text or for fields that name no time.
 time_t ParseTimeString(const char* text);
 
 // Bytes that the calling user may still write on the volume of `path` (the nearest existing

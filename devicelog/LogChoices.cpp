@@ -1,5 +1,6 @@
 #include "devicelog/LogChoices.h"
 
+#include "app/WallClock.h"
 #include "devicelog/LogTrans.h"
 #include "engine/Records.h"
 #include "platform/diskrec/DiskTime.h"
@@ -110,9 +111,12 @@ QList<LogChoice> LogMinorChoices(int major)
 
 LogWindowCheck CheckLogWindow(const QDateTime& start, const QDateTime& stop)
 {
-    if (start > stop)
+    // As the editors read: the recorder's clock (app/WallClock.h), whatever zone they keep.
+    const qint64 b = WallSeconds(start);
+    const qint64 e = WallSeconds(stop);
+    if (b > e)
         return LogWindowCheck::StartAfterStop;
-    if (start.addDays(30) < stop)
+    if (b + 30 * 86400 < e)
         return LogWindowCheck::LongerThan30Days;
     return LogWindowCheck::Ok;
 }

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "app/WallClock.h"
 #include "app/WorkerHooks.h"
 #include "engine/FileSearch.h"
 #include "engine/Logging.h"
@@ -43,18 +44,18 @@ void CCheckRemoteFileExistThread::SetUseIndex(bool useIndex)
 void CCheckRemoteFileExistThread::StartCheck(QDate begin, QDate end, QString diskPath, Varpen::CChannel channel)
 {
     qCDebug(lcEngine) << "==tvm== CheckRemoteFileExistThread::StartCheck start";
-    // Both at 00:00:00 local time; the day walk takes end's date too, so a month's last day is
-    // searched.
-    const QDateTime from = begin.startOfDay();
-    const QDateTime to = end.startOfDay();
+    // Both at 00:00:00 of the recorder's clock; the day walk takes end's date too, so a month's
+    // last day is searched.
+    const QDateTime from = WallDateTime(WallSeconds(begin));
+    const QDateTime to = WallDateTime(WallSeconds(end));
 
     RTK_Guard guard(&m_lock);
     if (!m_search)
         return;
     qCDebug(lcEngine) << "==tvm== CheckRemoteFileExistThread::StartCheck Set Check Param : "
                       << from.toString() + " --- " + to.toString();
-    m_task.begin = from.isValid() ? static_cast<time_t>(from.toSecsSinceEpoch()) : -1;
-    m_task.end = to.isValid() ? static_cast<time_t>(to.toSecsSinceEpoch()) : -1;
+    m_task.begin = static_cast<time_t>(WallSeconds(from));
+    m_task.end = static_cast<time_t>(WallSeconds(to));
     m_task.diskPath = diskPath;
     m_task.channel = channel;
     m_results.clear();
@@ -77,7 +78,7 @@ void CCheckRemoteFileExistThread::GetExistFileDate(std::vector<QDate>& days)
         RTK_Guard guard(&m_lock);
         if (!m_taskPending && !m_taskRunning) {
             for (time_t t : m_results) {
-                const QDate day = QDateTime::fromSecsSinceEpoch(t).date();
+                const QDate day = WallDateTime(qint64(t)).date();
                 days.push_back(day);
                 qCDebug(lcEngine) << "==tvm== CheckRemoteFileExistThread::GetExistFileDate ----------------   "
                                   << day.toString(QStringLiteral("yyyy-MM-dd"));

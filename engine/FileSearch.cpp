@@ -1,5 +1,6 @@
 #include "engine/FileSearch.h"
 
+#include "app/WallClock.h"
 #include "engine/Logging.h"
 #include "engine/RecordIndex.h"
 #include "platform/diskrec/DiskTime.h"
@@ -150,7 +151,8 @@ bool CFileSearch::SearchDiskFiles(SingleFileList& out, const std::string& diskPa
         while (DR_FILE_FindNextFile(handle, &record) != 0) {
             const std::string name(record.name, strnlen(record.name, sizeof(record.name)));
             const time_t start = StampToTime(record.start_time, strnlen(record.start_time, sizeof(record.start_time)));
-            const time_t stop = StampToTime(record.end_time, strnlen(record.end_time, sizeof(record.end_time)), start);
+            const time_t stop =
+                SpanEnd(start, StampToTime(record.end_time, strnlen(record.end_time, sizeof(record.end_time))));
             // Each file keeps its own type, so that a search for every type can still colour it.
             const unsigned ownType = record.record_type != 0 ? record.record_type : static_cast<unsigned>(libraryType);
             out.push_back(std::make_shared<CSingleFile>(name, folder, record.size_bytes, start, stop, ownType,
@@ -196,8 +198,8 @@ void CFileSearch::SearchDiskFilesByDay(std::set<time_t>& out, const std::string&
     if (channel == -1 || begin < 0 || end < begin || diskPath.empty()) {
         return;
     }
-    const QDateTime first = QDateTime::fromSecsSinceEpoch(begin);
-    const QDate lastDate = QDateTime::fromSecsSinceEpoch(end).date();
+    const QDateTime first = WallDateTime(qint64(begin));
+    const QDate lastDate = WallDateTime(qint64(end)).date();
     const std::string key = FormatGroupKey(channelName, channel);
     std::string folder = diskPath;  // the recorder folder that answered is kept for later days
     RecordIndex index;
@@ -209,7 +211,7 @@ void CFileSearch::SearchDiskFilesByDay(std::set<time_t>& out, const std::string&
         const RecordTime fields = DayBegin(DateTimeToFields(day));
         if (useIndex) {
             if (index.HasChannelOnDay(diskPath.c_str(), key, fields.year, fields.month, fields.day)) {
-                out.insert(day.toSecsSinceEpoch());
+                out.insert(time_t(WallSeconds(day.date())));
             }
             continue;
         }
@@ -224,7 +226,7 @@ void CFileSearch::SearchDiskFilesByDay(std::set<time_t>& out, const std::string&
         folder = answered;
         DR_FindRecord record{};
         if (DR_FILE_FindNextFile(handle, &record) == 1) {
-            out.insert(day.toSecsSinceEpoch());
+            out.insert(time_t(WallSeconds(day.date())));
         }
         DR_FILE_FindClose(handle);
     }

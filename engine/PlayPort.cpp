@@ -390,9 +390,13 @@ bool CPlayPort::RefreshPlay()
 
 time_t CPlayPort::GetAbsTime()
 {
-    if (!m_open)
+    // The shown picture's time to the millisecond, in whole seconds: the packed recorder time the
+    // player also keeps holds only the years 2000 to 2063, and a recording of another year is no
+    // less timed.
+    const std::int64_t ms = GetAbsTimeMs();
+    if (ms < 0)
         return -1;
-    return PackedTimeToTime(VRend_GetSpecialData(m_port));
+    return time_t(ms / 1000);
 }
 
 std::int64_t CPlayPort::GetAbsTimeMs()
@@ -560,7 +564,8 @@ void CPlayPort::ClipName(time_t frameTime, bool dated, Varpen::COutputPackage::N
     name->dateOf = dated ? frameTime : -1;
     name->label = m_clipLabel;
     name->channelPlusOne = m_clipChannel;
-    name->stamp = dated ? frameTime : time(nullptr);
+    // An undated clip is named by this machine's clock, on the recorder's count.
+    name->stamp = dated ? frameTime : time_t(rtk::MomentToWall(std::int64_t(time(nullptr))));
 }
 
 bool CPlayPort::OpenClipPackageLocked(time_t frameTime, bool dated)

@@ -162,40 +162,30 @@ int RecordIndex::ReadIndex03Into(const char* segmentIndexPath, const std::string
     Note(error, false);
     FolderNames folder(ParentPath(segmentIndexPath));
     int added = 0;
-    // A recorder lists a channel's segments in the order it wrote them: a start the clock shows
-    // twice is the pass at or after the segment before it (within the window, which the searches
-    // widen to whole days), so the files of the repeated hour keep their own times.
-    time_t previousStart = -1;
     std::uint64_t beginNumber = 0, endNumber = 0;
     const bool numericWindow = KeyNumberOf(beginKey, &beginNumber) && KeyNumberOf(endKey, &endNumber);
     for (const IndexSegment& s : segments) {
         if (!FieldsValid(s.start) || !FieldsValid(s.end)) {
             continue;
         }
-        // A span across the hour the clock is set back ends at a smaller key than it starts.
-        if (numericWindow) {
-            const std::uint64_t segmentStart = KeyNumber(s.start);
-            const std::uint64_t segmentEnd = std::max(KeyNumber(s.end), segmentStart);
-            if (beginNumber > segmentEnd || endNumber < segmentStart) {
-                continue;
-            }
-        } else {
-            const std::string segmentStart = FormatTime(s.start);
-            const std::string segmentEnd = std::max(FormatTime(s.end), segmentStart);
-            if (beginKey > segmentEnd || endKey < segmentStart) {
-                continue;
-            }
-        }
         LocalSegmentFile file;
-        file.start = MakeTime(s.start, previousStart);
-        file.end = MakeTime(s.end, file.start);
-        if (file.start != -1)
-            previousStart = file.start;
+        file.start = MakeTime(s.start);
+        file.end = SpanEnd(file.start, MakeTime(s.end));
         if (numberFilter != 0 && numberFilter != s.number) {
             continue;
         }
         if (file.start == -1 || file.end == -1 || file.end < file.start) {
             continue;  // ends before it starts: a recorder disk's table drops such entries too
+        }
+        // A span across the hour the clock is set back ends, by its key, before it starts: its
+        // end is compared where its span ends.
+        const RecordTime spanEnd = BreakTime(file.end);
+        if (numericWindow) {
+            if (beginNumber > KeyNumber(spanEnd) || endNumber < KeyNumber(s.start)) {
+                continue;
+            }
+        } else if (beginKey > FormatTime(spanEnd) || endKey < FormatTime(s.start)) {
+            continue;
         }
         file.path = folder.Resolve(FormatClipFileName(s));
         file.number = s.number;
@@ -269,7 +259,8 @@ int RecordIndex::LoadChannelFiles(std::map<std::string, std::vector<int>>& group
 bool RecordIndex::HasChannelOnDay(const char* folder, const std::string& channelKey, int year, int month, int day)
 {
     m_error = IndexFileError::None;
-    if (!folder || !*folder || !(year > 2000 && year < 9999) || month < 1 || month > 12 || day < 1 || day > 31) {
+    // Every year a recording may have, from 1970 on.
+    if (!folder || !*folder || year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
         return false;
     }
     const std::string wanted = FormatDate(year, month, day);

@@ -150,14 +150,13 @@ void NameKeys(const std::string& path, std::string& startKey, std::string& endKe
     }
 }
 
-// A time asked of one file: where the clock shows it twice, the pass at or after `notBefore`
-// (the file's own start), so that a file of the repeated hour is searched in its own hour.
-time_t TimeOf(const int* fields, time_t notBefore)
+// A time asked of one file, as six fields of the recorder's clock.
+time_t TimeOf(const int* fields)
 {
     RecordTime t;
     for (int i = 0; i < 6; ++i)
         t.Fields()[i] = fields[i];
-    return Varpen::MakeTime(t, notBefore);
+    return Varpen::MakeTime(t);
 }
 
 // A cut of a program stream inside a file: it starts with the keyframe whose pack (or PES) is at
@@ -398,15 +397,14 @@ int RBS_GetStreamByTime(const char* file, const int* begin, const int* end, unsi
     if (searchBegin || searchEnd) {
         // The time search runs before the table is touched.
         Locator locator(reader->path);
-        const time_t nameStart = Varpen::StampToTime(startKey.c_str(), startKey.size());
-        const time_t from = TimeOf(begin, nameStart);
+        const time_t from = TimeOf(begin);
         if (searchBegin) {
             const std::int64_t pos = locator.Find(from, SF_LOCATE_START);
             if (pos >= 0)
                 reader->startOffset = pos;
         }
         if (searchEnd) {
-            const std::int64_t pos = locator.Find(TimeOf(end, from), SF_LOCATE_END);
+            const std::int64_t pos = locator.Find(TimeOf(end), SF_LOCATE_END);
             if (pos >= 0)
                 reader->endOffset = pos;
         }
@@ -459,8 +457,8 @@ bool RBS_SetPosByTime(int handle, const int* time)
     std::string startKey, endKey;
     NameKeys(reader->path, startKey, endKey);
     const time_t nameStart = Varpen::StampToTime(startKey.c_str(), startKey.size());
-    const time_t nameEnd = Varpen::StampToTime(endKey.c_str(), endKey.size(), nameStart);
-    const time_t wanted = TimeOf(time, nameStart);
+    const time_t nameEnd = Varpen::SpanEnd(nameStart, Varpen::StampToTime(endKey.c_str(), endKey.size()));
+    const time_t wanted = TimeOf(time);
     if ((nameStart >= 0 && wanted < nameStart) || (nameEnd >= 0 && wanted > nameEnd)) {
         return false;
     }

@@ -1,6 +1,9 @@
 #include "engine/Records.h"
 
-#include "platform/rtk/LocalTime.h"
+#include "app/WallClock.h"
+#include "platform/rtk/WallClock.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -9,24 +12,26 @@ namespace Varpen {
 RecordTime BreakTime(time_t t)
 {
     RecordTime r;
-    if (!rtk::TimeToLocal(std::int64_t(t), &r))
+    if (!rtk::TimeToWall(std::int64_t(t), &r))
         return RecordTime();
     return r;
 }
 
-time_t MakeTime(const RecordTime& f, time_t notBefore)
+time_t MakeTime(const RecordTime& f)
 {
-    return time_t(rtk::LocalToTime(f, notBefore == -1 ? INT64_MIN : std::int64_t(notBefore)));
+    return time_t(rtk::WallToTime(f));
 }
 
 QDateTime FieldsToDateTime(const RecordTime& f)
 {
     if (!QDate::isValid(f.year, f.month, f.day) || !QTime::isValid(f.hour, f.minute, f.second))
         return QDateTime();
-    const time_t t = MakeTime(f);
-    if (t == -1)
-        return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(qint64(t));
+    return WallDateTime(qint64(MakeTime(f)));
+}
+
+time_t SpanEnd(time_t start, time_t end)
+{
+    return time_t(rtk::WallSpanEnd(std::int64_t(start), std::int64_t(end)));
 }
 
 RecordTime DateTimeToFields(const QDateTime& time)
@@ -80,30 +85,25 @@ bool StampToFields(const char* text, std::size_t max_chars, RecordTime& f)
     return true;
 }
 
-time_t StampToTime(const char* text, std::size_t max_chars, time_t notBefore)
+time_t StampToTime(const char* text, std::size_t max_chars)
 {
     RecordTime f;
-    return StampToFields(text, max_chars, f) ? MakeTime(f, notBefore) : -1;
-}
-
-static std::string FormatLocal(time_t t, const char* format)
-{
-    struct tm parts {};
-    if (!localtime_r(&t, &parts)) {
-        return std::string();
-    }
-    char text[32] = {};
-    const std::size_t n = strftime(text, sizeof(text), format, &parts);
-    return std::string(text, n);
+    return StampToFields(text, max_chars, f) ? MakeTime(f) : -1;
 }
 
 std::string TimeToFileStamp(time_t t)
 {
-    return FormatLocal(t, "%Y%m%d%H%M%S");
+    RecordTime f;
+    if (!rtk::TimeToWall(std::int64_t(t), &f))
+        return std::string();
+    char text[32] = {};
+    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour, f.minute,
+                                f.second);
+    return std::string(text, std::size_t(std::max(n, 0)));
 }
 std::string TimeToDateStamp(time_t t)
 {
-    return FormatLocal(t, "%Y%m%d");
+    return TimeToFileStamp(t).substr(0, 8);
 }
 std::string IntToStdString(int value)
 {

@@ -1,5 +1,5 @@
 // Records that travel through the engine: one camera channel, one found recording file, and the
-// engine's time conventions (64-bit time_t, -1 = none, fields in local time).
+// engine's time conventions (64-bit time_t counting the recorder's wall clock, -1 = none).
 #pragma once
 
 #include <QDateTime>
@@ -11,24 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtk/LocalTime.h"
+#include "platform/rtk/WallClock.h"
 
 namespace Varpen {
 
-// A broken-down local time in the field order the recorder and index calls take: year (four
-// digits), month 1-12, day, hour, minute, second.
+// A broken-down time of the recorder's wall clock (platform/rtk/WallClock.h) in the field order
+// the recorder and index calls take: year (four digits), month 1-12, day, hour, minute, second.
 using RecordTime = rtk::LocalFields;
 
-// Local-time fields of `t` (thread-safe); all zero when the C library cannot break it.
+// Fields of the wall-clock count `t`; all zero for -1 or a count past 9999.
 RecordTime BreakTime(time_t t);
-// time_t of local-time fields; -1 when the fields cannot be represented. Fields the clock shows
-// twice (the hour it is set back) give the earlier moment, or the earliest at or after
-// `notBefore` when there is one: the end of a span is converted with its start as `notBefore`, so
-// that a span across the repeated hour keeps its real length. Deterministic: the result never
-// depends on earlier calls.
-time_t MakeTime(const RecordTime& fields, time_t notBefore = -1);
-// The moment MakeTime names, as a local QDateTime; invalid when the fields name no date or no
-// time of day (no roll-over here: the 30th of February is no date) or no moment.
+// The wall-clock count of the fields (rolled over as timegm rolls them); -1 when their year lies
+// outside 1970..9999. No zone enters: the same fields give the same count on every machine.
+time_t MakeTime(const RecordTime& fields);
+// The same as a QDateTime (app/WallClock.h: kept in UTC, reads as the fields); invalid when the
+// fields name no date or no time of day (no roll-over here: the 30th of February is no date) or
+// lie outside 1970..9999.
 QDateTime FieldsToDateTime(const RecordTime& fields);
 // The date and time-of-day fields of `time` as it reads in its own zone.
 RecordTime DateTimeToFields(const QDateTime& time);
@@ -36,9 +34,13 @@ RecordTime DateTimeToFields(const QDateTime& time);
 RecordTime DayBegin(const RecordTime& day);
 RecordTime DayEnd(const RecordTime& day);
 
-// 14-digit stamp "YYYYMMDDhhmmss" (local time) to time_t, as MakeTime. Reads at most 14
-// characters of `text` and stops at its terminator; -1 when fewer than 14 digits are present.
-time_t StampToTime(const char* text, std::size_t max_chars = 14, time_t notBefore = -1);
+// The end of a recording named from `start` to `end` (rtk::WallSpanEnd: a file open while the
+// recorder's clock was set back ends, by its name, before it starts).
+time_t SpanEnd(time_t start, time_t end);
+
+// 14-digit stamp "YYYYMMDDhhmmss" of the recorder's clock to its count, as MakeTime. Reads at most
+// 14 characters of `text` and stops at its terminator; -1 when fewer than 14 digits are present.
+time_t StampToTime(const char* text, std::size_t max_chars = 14);
 bool StampToFields(const char* text, std::size_t max_chars, RecordTime& fields);
 
 // Parts of output-file names.

@@ -3,6 +3,7 @@
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CWindowTitle.h"
 #include "mainwindow/VarpenMainWnd.h"
+#include "app/WallClock.h"
 #include "engine/PlayBackInteraction.h"
 #include "playback/PlayBackWidget.h"
 #include "playback/DataDistributionThread.h"
@@ -424,7 +425,7 @@ bool CEntryTestScript::StepPlay()
         return false;
     if (player->IsPlaying()) {
         Say(QStringLiteral("playing window 1 from %1")
-                .arg(QDateTime::fromSecsSinceEpoch(m_clicked).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+                .arg(WallDateTime(m_clicked).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
         return true;
     }
     // The window says why as soon as it learns of the failure, and stops: its engine may then
@@ -519,7 +520,7 @@ bool CEntryTestScript::StepLag()
 static QString ShownText(qint64 shown_ms)
 {
     return shown_ms < 0 ? QStringLiteral("unknown")
-                        : QDateTime::fromMSecsSinceEpoch(shown_ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                        : WallDateTimeMs(shown_ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 static qint64 ShownMs(CPlayBackInteraction* player)

@@ -1,5 +1,6 @@
 #include "playback/ChannelTree.h"
 
+#include "app/WallClock.h"
 #include "engine/SearchDiskThread.h"
 #include "engine/FileSearch.h"
 
@@ -67,7 +68,7 @@ std::vector<time_t> MonthDayStarts(int year, int month)
     if (!first.isValid())
         return days;
     for (QDate d = first; d.month() == first.month() && d.year() == first.year(); d = d.addDays(1))
-        days.push_back(time_t(d.startOfDay().toSecsSinceEpoch()));
+        days.push_back(time_t(WallSeconds(d)));
     return days;
 }
 

@@ -6,6 +6,7 @@
 #include <QtDebug>
 
 #include "app/CommonUtil.h"
+#include "app/WallClock.h"
 #include "app/ThreadHandOver.h"
 #include "playback/Logging.h"
 
@@ -53,7 +54,7 @@ void CDataDistributionThread::ReleaseWait()
 
 QString CDataDistributionThread::TimeText(time_t t)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(t)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return WallDateTime(qint64(t)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QList<QStandardItem*> CDataDistributionThread::MakeRow(const Varpen::CSingleFile& file, int index)

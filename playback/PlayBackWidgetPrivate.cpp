@@ -100,7 +100,7 @@ std::vector<std::unique_ptr<CPlayBackInteraction>> CPlayBackWidgetPrivate::Relea
     for (CPlaybackWnd* wnd : windows)
         wnd->ResetPlayWnd();
     searchedCount = 0;
-    searchBegin = searchEnd = std::time(nullptr);
+    searchBegin = searchEnd = time_t(WallSeconds(WallNow()));
     filesByWindow.clear();
     segmentsByWindow.clear();
     if (sync)

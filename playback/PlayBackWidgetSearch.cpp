@@ -5,6 +5,7 @@
 #include "engine/PlayBackInteraction.h"
 #include "engine/SearchDiskThread.h"
 #include "engine/SynPlaybackInteraction.h"
+#include "app/WallClock.h"
 #include "app/WorkerReaper.h"
 #include "playback/ChannelTree.h"
 #include "playback/PlayBackWidgetPrivate.h"
@@ -240,8 +241,8 @@ void CPlayBackWidget::ShowSearchResults(const QList<int>& windows, const QList<i
         for (int id : PlaybackSearch::RowFilterIds(d->recordType, rows.value(window)))
             AddFilterEntry(timeLine, window, id);
     }
-    const QDate firstDay = QDateTime::fromSecsSinceEpoch(d->searchBegin).date();
-    const QDate lastDay = QDateTime::fromSecsSinceEpoch(d->searchEnd).date();
+    const QDate firstDay = WallDateTime(d->searchBegin).date();
+    const QDate lastDay = WallDateTime(d->searchEnd).date();
     timeLine->SetDate(PlaybackSearch::FirstDayWithBars(searched, firstDay, lastDay));
 
     // One notice says everything the search has to say.
@@ -271,6 +272,6 @@ void CPlayBackWidget::GetSearchTimeRange(QDate& first, QDate& last) const
             e = std::max(e, lastRecord);
         }
     }
-    first = QDateTime::fromSecsSinceEpoch(b).date();
-    last = QDateTime::fromSecsSinceEpoch(e).date();
+    first = WallDateTime(b).date();
+    last = WallDateTime(e).date();
 }

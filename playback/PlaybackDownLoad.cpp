@@ -16,6 +16,7 @@
 
 #include "app/CommonUtil.h"
 #include "app/FreeSpaceCache.h"
+#include "app/WallClock.h"
 #include "engine/PlayBackInteraction.h"
 #include "playback/DataDistributionThread.h"
 #include "playback/DownloadPeriods.h"
@@ -295,7 +296,7 @@ QProgressBar* CPlaybackDownLoad::PeriodBar(int k) const
 
 time_t CPlaybackDownLoad::ToTime(const QDateTime& t)
 {
-    return time_t(t.toSecsSinceEpoch());
+    return time_t(WallSeconds(t));
 }
 
 CPlayBackInteraction* CPlaybackDownLoad::Engine() const

@@ -4,6 +4,7 @@
 // thread (see CPlaybackSearchThread).
 #pragma once
 
+#include "app/WallClock.h"
 #include "engine/Records.h"
 #include "timeline/TimeSegment.h"
 
@@ -14,8 +15,9 @@
 #include <map>
 
 struct CPlaybackSearchData {
-    // The search window starts as an empty one at the time the data is made.
-    CPlaybackSearchData() : searchBegin(std::time(nullptr)), searchEnd(searchBegin) {}
+    // The search window starts as an empty one at the time the data is made (as this machine's
+    // clock reads, on the recorder's count).
+    CPlaybackSearchData() : searchBegin(time_t(WallSeconds(WallNow()))), searchEnd(searchBegin) {}
 
     QString diskPath;  // the disk of the last search
     time_t searchBegin = 0;

@@ -1,5 +1,6 @@
 #include "playback/PlaybackSearchRules.h"
 
+#include "app/WallClock.h"
 #include "platform/diskrec/RecordType.h"
 #include "playback/WndSplitLayout.h"
 #include "timeline/RecordTypes.h"
@@ -20,9 +21,12 @@ const char* const kContext = "CPlayBackWidget";
 
 Check CheckWindow(const QDateTime& begin, const QDateTime& end)
 {
-    if (!begin.isValid() || !end.isValid() || begin >= end)
+    // As the editors read (the recorder's clock, app/WallClock.h), whatever zone they keep.
+    const qint64 b = WallSeconds(begin);
+    const qint64 e = WallSeconds(end);
+    if (b < 0 || e < 0 || b >= e)
         return Check::BeginNotBeforeEnd;
-    if (begin.addDays(kMaxDays) < end)
+    if (b + qint64(kMaxDays) * 86400 < e)
         return Check::LongerThan30Days;
     return Check::Ok;
 }
@@ -68,15 +72,12 @@ QString NotPlacedMessage(const QString& channels)
 
 time_t DayStart(const QDate& date)
 {
-    return time_t(date.startOfDay().toSecsSinceEpoch());
+    return time_t(WallSeconds(date));
 }
 
 time_t DayLast(const QDate& date)
 {
-    const QDateTime last(date, QTime(23, 59, 59));
-    // A day whose 23:59:59 does not exist still ends before the next day starts.
-    return last.isValid() ? time_t(last.toSecsSinceEpoch())
-                          : time_t(date.addDays(1).startOfDay().toSecsSinceEpoch() - 1);
+    return time_t(WallSeconds(date, QTime(23, 59, 59)));
 }
 
 int WindowsShownBy(int mode)
@@ -176,19 +177,21 @@ QDate FirstDayWithBars(const TimeSegmentRows& rows, const QDate& first, const QD
 {
     if (!first.isValid() || !last.isValid() || last < first)
         return first;
-    const QDateTime from = first.startOfDay();
-    const QDateTime to = last.addDays(1).startOfDay();
-    QDateTime earliest;
+    const qint64 from = WallSeconds(first);
+    const qint64 to = WallSeconds(last.addDays(1));
+    qint64 earliest = -1;
     for (const QList<CTimeSegment>& row : rows) {
         for (const CTimeSegment& s : row) {
-            if (!s.Begin().isValid() || !s.End().isValid() || s.End() <= from || s.Begin() >= to)
+            const qint64 b = WallSeconds(s.Begin());
+            const qint64 e = WallSeconds(s.End());
+            if (b < 0 || e < 0 || e <= from || b >= to)
                 continue;
-            const QDateTime start = std::max(s.Begin(), from);
-            if (!earliest.isValid() || start < earliest)
+            const qint64 start = std::max(b, from);
+            if (earliest < 0 || start < earliest)
                 earliest = start;
         }
     }
-    return earliest.isValid() ? earliest.date() : first;
+    return earliest >= 0 ? WallDateTime(earliest).date() : first;
 }
 
 QDate DayForCalendarClick(const QDate& date, const QDate& first, const QDate& last)

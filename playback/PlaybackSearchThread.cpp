@@ -1,6 +1,7 @@
 #include "playback/PlaybackSearchThread.h"
 
 #include "app/ThreadHandOver.h"
+#include "app/WallClock.h"
 #include "app/WorkerHooks.h"
 #include "engine/LocalIndex.h"
 #include "engine/PlayBackInteraction.h"
@@ -96,9 +97,8 @@ void CPlaybackSearchThread::run()
         for (const Varpen::SingleFilePtr& file : result.files) {
             if (!file)
                 continue;
-            result.segments.append(RecordTypes::MakeSegment(QDateTime::fromSecsSinceEpoch(file->GetStartTime()),
-                                                            QDateTime::fromSecsSinceEpoch(file->GetEndTime()),
-                                                            int(file->GetRecordType())));
+            result.segments.append(RecordTypes::MakeSegment(
+                WallDateTime(file->GetStartTime()), WallDateTime(file->GetEndTime()), int(file->GetRecordType())));
         }
         QMutexLocker lock(&m_mutex);
         m_results.push_back(std::move(result));

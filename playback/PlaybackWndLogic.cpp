@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/WallClock.h"
 #include "engine/StreamPlayer.h"
 
 namespace PlayWnd {
@@ -42,7 +43,7 @@ PollActions DecidePoll(const PollInput& in, PollLatch& latch)
 
 QString FormatOsdTime(time_t t)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(t)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return WallDateTime(qint64(t)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QRect Letterbox(const QRect& video, const QSize& picture)

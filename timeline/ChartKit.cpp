@@ -1,5 +1,6 @@
 #include "timeline/ChartKit.h"
 
+#include "app/WallClock.h"
 #include "timeline/TimelineMath.h"
 
 #include <QCoreApplication>
@@ -544,7 +545,7 @@ bool CTagSeries::HitTest(const QPoint& p, int* key) const
 
 QString Timeline::TimeText(qint64 secs)
 {
-    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return WallDateTime(secs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString Timeline::CentreTimeText(const DayWindow& day, const TimeSpan& span)

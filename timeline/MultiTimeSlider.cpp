@@ -1,5 +1,6 @@
 #include "timeline/MultiTimeSlider.h"
 
+#include "app/WallClock.h"
 #include "app/gui/CommonUtilGui.h"
 #include "timeline/ChartKit.h"
 #include "timeline/MultiChartView.h"
@@ -147,7 +148,7 @@ void CMultiTimeSlider::SetCurrentTime(const QDateTime& t)
 {
     if (m_moveFlag || !t.isValid())
         return;
-    SetCurrentTime(time_t(t.toSecsSinceEpoch()));
+    SetCurrentTime(time_t(WallSeconds(t)));
 }
 
 // ---- Segments ------------------------------------------------------------------------------------

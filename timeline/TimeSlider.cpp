@@ -1,5 +1,6 @@
 #include "timeline/TimeSlider.h"
 
+#include "app/WallClock.h"
 #include "timeline/ChartKit.h"
 #include "timeline/ChartView.h"
 #include "timeline/RecordTypes.h"
@@ -94,7 +95,7 @@ void CTimeSlider::SetCurrentTime(const QDateTime& t)
     if (TimeHeld() || !t.isValid() || !m_day.IsValid())
         return;
     m_view->SetTimeText(t.toString(kTimeFormat));  // as given, before it is taken into the day
-    const qint64 ts = m_day.ClampSecs(t.toSecsSinceEpoch());
+    const qint64 ts = m_day.ClampSecs(WallSeconds(t));
     m_span.CentreOn(double(ts - m_day.OriginSecs()));
     SyncAxis();
     PostUpdate();

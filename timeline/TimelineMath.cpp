@@ -1,5 +1,7 @@
 #include "timeline/TimelineMath.h"
 
+#include "app/WallClock.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -12,9 +14,9 @@ DayWindow::DayWindow(const QDate& date)
 {
     if (!date.isValid())
         return;
-    // startOfDay: a day whose midnight does not exist begins at its first valid time.
-    m_begin = date.startOfDay();
-    m_end = date.addDays(1).startOfDay();
+    // The recorder's clock (app/WallClock.h): every day is 24 hours long on it.
+    m_begin = WallDateTime(WallSeconds(date));
+    m_end = WallDateTime(WallSeconds(date.addDays(1)));
 }
 
 qint64 DayWindow::ClampSecs(qint64 secs) const
@@ -26,12 +28,13 @@ std::optional<Projection> Project(const DayWindow& day, const QDateTime& begin, 
 {
     if (!day.IsValid() || !begin.isValid() || !end.isValid())
         return std::nullopt;
-    const qint64 b = begin.toSecsSinceEpoch();
-    const qint64 e = end.toSecsSinceEpoch();
-    if (e < b)
+    // Read as the recorder's clock shows them, whatever zone they are kept in.
+    const qint64 b = WallSeconds(begin);
+    const qint64 e = WallSeconds(end);
+    if (b < 0 || e < b)
         return std::nullopt;
-    const qint64 db = day.Begin().toSecsSinceEpoch();
-    const qint64 de = day.End().toSecsSinceEpoch();
+    const qint64 db = day.OriginSecs();
+    const qint64 de = WallSeconds(day.End());
     const bool touches = (db <= b && b <= de) || (db <= e && e <= de) || (b < db && e > de);
     if (!touches)
         return std::nullopt;

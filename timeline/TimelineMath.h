@@ -2,8 +2,9 @@
 // span with its limits (zoom, move buttons, drag, centring), pixel/time mapping, the axis ticks
 // and their clock labels, and the projection of a recording span onto the shown day.
 //
-// Axis values are seconds elapsed since 00:00 of the shown day (negative before it). On a
-// daylight-saving day the day is 23 or 25 hours long; labels are real clock times.
+// Axis values are seconds elapsed since 00:00 of the shown day (negative before it), on the
+// recorder's wall clock (app/WallClock.h): every day is 24 hours long and labels are that clock's
+// times, whatever the machine's zone.
 #pragma once
 
 #include <QDate>
@@ -26,16 +27,16 @@ public:
 
     bool IsValid() const { return m_begin.isValid(); }
     QDate Date() const { return m_begin.date(); }
-    QDateTime Begin() const { return m_begin; }  // the origin: axis value 0
+    QDateTime Begin() const { return m_begin; }  // the origin: axis value 0 (kept in UTC)
     QDateTime End() const { return m_end; }      // 00:00 of the next day
-    qint64 OriginSecs() const { return m_begin.toSecsSinceEpoch(); }
-    qint64 Length_s() const { return m_begin.secsTo(m_end); }  // 82800, 86400 or 90000
+    qint64 OriginSecs() const { return m_begin.toSecsSinceEpoch(); }  // the wall-clock count
+    qint64 Length_s() const { return m_begin.secsTo(m_end); }         // 86400
     qint64 LowerLimit() const { return -kNeighbour_s; }
     qint64 UpperLimit() const { return Length_s() + kNeighbour_s; }
 
-    // A time taken into the day (before: the begin; after: the end), in seconds since 1970.
+    // A wall-clock count taken into the day (before: the begin; after: the end).
     qint64 ClampSecs(qint64 secs) const;
-    // The local clock time at axis value `t`.
+    // The clock time at axis value `t`.
     QDateTime TimeAt(qint64 t) const { return m_begin.addSecs(t); }
 
 private:
@@ -49,8 +50,9 @@ struct Projection {
     qint64 x2;
 };
 
-// Clips [begin, end] to the day and places it on the axis. Nothing when either end is invalid,
-// end is before begin, or the span does not touch the day (ends on its edges count as touching).
+// Clips [begin, end] (read by their date and time of day) to the day and places it on the axis.
+// Nothing when either end is invalid, end is before begin, or the span does not touch the day
+// (ends on its edges count as touching).
 std::optional<Projection> Project(const DayWindow& day, const QDateTime& begin, const QDateTime& end);
 
 // ---- Zoom -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/diskrec/DiskLayout.h"
+#include "platform/rtk/WallClock.h"
 
 namespace diskrec {
 
@@ -101,7 +102,7 @@ bool DiskImageWriter::Write(const std::string& path, std::string* error) const
             }
             p.entry.channel = uint16_t(f.channel);
             p.entry.record_type = uint16_t(f.record_type);
-            p.entry.flags = 1;
+            p.entry.flags = kFileRecording | (f.wall_clock ? kFileWallClock : 0);
             p.entry.start = f.start;
             p.entry.end = f.end;
             p.entry.name = f.name;
@@ -211,11 +212,11 @@ std::vector<DR_LogRecord> MakeSampleLogs(int count, int64_t first_time, int step
     std::vector<DR_LogRecord> records;
     for (int i = 0; i < count; ++i) {
         DR_LogRecord r{};
-        const time_t t = time_t(first_time + int64_t(i) * step_s);
-        struct tm tm {};
-        localtime_r(&t, &tm);
-        char text[32];
-        std::strftime(text, sizeof(text), "%Y%m%d%H%M%S", &tm);
+        rtk::LocalFields f;
+        char text[32] = {};
+        if (rtk::TimeToWall(first_time + int64_t(i) * step_s, &f))
+            std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour, f.minute,
+                          f.second);
         CopyText(r.time, sizeof(r.time), text);
         r.minor_type = minors[size_t(i) % minors.size()];
         r.major_type = LogMajorTypeOf(r.minor_type);
@@ -270,7 +271,7 @@ bool WriteBrokenImage(const std::string& source, const std::string& out, BrokenI
     case BrokenImage::EndBeforeStart:
         for (size_t v = 0; v < sb.volumes.size(); ++v)
             if (uint8_t* e = entry_at(v, 0))
-                PutU64(e + 16, GetU64(e + 8) - 100);
+                PutU64(e + 16, GetU64(e + 8) - 7200);  // not a span across the clock's set back
         break;
     case BrokenImage::CountsPastEnd:
         for (size_t v = 0; v < sb.volumes.size(); ++v)

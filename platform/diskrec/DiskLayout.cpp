@@ -1,5 +1,7 @@
 #include "platform/diskrec/DiskLayout.h"
 
+#include "platform/rtk/WallClock.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -149,6 +151,11 @@ std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_
         e.keyframe_offset = GetU64(p + 40);
         e.keyframe_count = GetU32(p + 48);
         e.name = FixedText(p + 56, kFileNameSize);
+        if (!(e.flags & kFileWallClock)) {
+            e.start = rtk::MomentToWall(e.start);
+            e.end = rtk::MomentToWall(e.end);
+        }
+        e.end = rtk::WallSpanEnd(e.start, e.end);
         if (e.channel == 0 || e.end < e.start || e.start < 0)
             continue;
         if (e.data_length < kStreamHeaderSize || e.data_offset > image_size ||
@@ -184,7 +191,7 @@ void SerialiseFileEntry(const FileEntry& e, uint8_t* p)
     std::memcpy(p + 56, e.name.data(), std::min(e.name.size(), kFileNameSize - 1));
 }
 
-std::vector<Keyframe> ParseKeyframes(const uint8_t* data, size_t count, uint64_t data_length)
+std::vector<Keyframe> ParseKeyframes(const uint8_t* data, size_t count, const FileEntry& entry)
 {
     std::vector<Keyframe> keyframes;
     keyframes.reserve(count);
@@ -192,8 +199,14 @@ std::vector<Keyframe> ParseKeyframes(const uint8_t* data, size_t count, uint64_t
         Keyframe k;
         k.time_ms = int64_t(GetU64(data + i * kKeyframeEntrySize));
         k.offset = GetU64(data + i * kKeyframeEntrySize + 8);
-        if (k.offset < kStreamHeaderSize || k.offset >= data_length)
+        if (k.offset < kStreamHeaderSize || k.offset >= entry.data_length)
             continue;
+        if (!(entry.flags & kFileWallClock)) {
+            // A moment in ms: its second read on this machine's clock, the milliseconds kept.
+            const int64_t ms = ((k.time_ms % 1000) + 1000) % 1000;
+            const int64_t wall = rtk::MomentToWall((k.time_ms - ms) / 1000);
+            k.time_ms = wall < 0 ? -1 : wall * 1000 + ms;
+        }
         keyframes.push_back(k);
     }
     std::stable_sort(keyframes.begin(), keyframes.end(),

@@ -9,9 +9,11 @@
 //    32 u64 file table offset | 40 u32 file count | 44 u32 file entry size (128) | 48 reserved
 //   file entry (sorted by channel, then start):
 //     0 u16 channel (1-based) | 2 u16 record type | 4 u32 flags | 8 i64 start | 16 i64 end
+//       (flags: kFileWallClock, the entry's times count the recorder's wall clock; without it they
+//       are moments in the writer's zone, as images were written before)
 //    24 u64 data offset | 32 u64 data length (40-byte stream header + stream)
 //    40 u64 keyframe table offset | 48 u32 keyframe count | 52 reserved | 56 name[64] | 120 reserved
-//   keyframe entry: 0 i64 time in ms since 1970 | 8 u64 byte offset within the file's data
+//   keyframe entry: 0 i64 time in ms (on the entry's clock) | 8 u64 byte offset within the file's data
 //   log table: log count records of 68 bytes (DR_LogRecord), in time order.
 #pragma once
 
@@ -37,6 +39,10 @@ constexpr size_t kKeyframeEntrySize = 16;
 constexpr size_t kLogRecordSize = 68;
 constexpr size_t kStreamHeaderSize = 40;
 constexpr uint32_t kAlignment = 4096;
+// File entry flags: every entry is written with kFileRecording; kFileWallClock says its start, end
+// and keyframe times count the recorder's wall clock (platform/rtk/WallClock.h).
+constexpr uint32_t kFileRecording = 0x1;
+constexpr uint32_t kFileWallClock = 0x2;
 
 // Volume names as stored on the disk.
 constexpr std::string_view kVolumePlain = "";
@@ -66,7 +72,7 @@ struct FileEntry {
     uint16_t channel = 0;
     uint16_t record_type = 0;
     uint32_t flags = 0;
-    int64_t start = 0;  // seconds since 1970
+    int64_t start = 0;  // the recorder's wall clock, in seconds
     int64_t end = 0;
     uint64_t data_offset = 0;
     uint64_t data_length = 0;
@@ -118,13 +124,17 @@ void SerialiseSuperblock(const Superblock& sb, uint8_t* block);
 
 // Parses `count` file entries. An entry that is not sound against `image_size` (no channel, end
 // before start, data or keyframes past the image, data shorter than the stream header) is
-// left out. The result is sorted by channel, then start, then end.
+// left out. The times of an entry without kFileWallClock are read as this machine's clock shows
+// them (its flags stay as stored): the result always counts the wall clock, an end before the start
+// across the clock's set back taken as its span ends (rtk::WallSpanEnd). The result is sorted by
+// channel, then start, then end.
 std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_t image_size);
 void SerialiseFileEntry(const FileEntry& entry, uint8_t* out);
 
-// Parses keyframes; those outside [40, data_length) are left out; the result is ordered by
-// offset.
-std::vector<Keyframe> ParseKeyframes(const uint8_t* data, size_t count, uint64_t data_length);
+// Parses the keyframes of `entry`; those outside [40, data_length) are left out; times of an
+// entry without kFileWallClock are read as this machine's clock shows them. The result is ordered
+// by offset.
+std::vector<Keyframe> ParseKeyframes(const uint8_t* data, size_t count, const FileEntry& entry);
 
 // A recorder path: "\\.\PHYSICALDRIVE<n>" or a device/image path, each with an optional volume
 // suffix ("_NVR_DIR_\Package000\" or "_DVR_DIR_\Package000\", with "\" or "/").

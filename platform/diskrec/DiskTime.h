@@ -1,10 +1,10 @@
 #pragma once
-// The recorder-disk layer's date-time record and the program's broken-down local time
+// The recorder-disk layer's date-time record and the program's broken-down wall-clock time
 // (rtk::LocalFields, Varpen::RecordTime in the engine) hold the same six fields in the same order:
 // every conversion between them goes through these two.
 
 #include "platform/diskrec/diskrec.h"
-#include "platform/rtk/LocalTime.h"
+#include "platform/rtk/WallClock.h"
 
 inline DR_DateTime ToDiskTime(const rtk::LocalFields& f)
 {

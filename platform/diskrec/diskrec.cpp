@@ -27,7 +27,7 @@
 
 #include "platform/diskrec/DiskLayout.h"
 #include "platform/diskrec/DriveResolver.h"
-#include "platform/rtk/LocalTime.h"
+#include "platform/rtk/WallClock.h"
 #include "platform/rtk/rtk.h"
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/system/system.h"
@@ -215,7 +215,7 @@ std::vector<Keyframe> LoadKeyframes(const DiskFile& file, const FileEntry& entry
     std::vector<uint8_t> bytes(count * kKeyframeEntrySize);
     if (count == 0 || !file.ReadAt(entry.keyframe_offset, bytes.data(), bytes.size()))
         return {};
-    return ParseKeyframes(bytes.data(), count, entry.data_length);
+    return ParseKeyframes(bytes.data(), count, entry);
 }
 
 // Offset from which the pictures of second t on decode: the keyframe at or before the first
@@ -279,7 +279,7 @@ bool ToTime(const DR_DateTime* dt, int64_t* out)
         dt->day > 31 || dt->hour < 0 || dt->hour > 23 || dt->minute < 0 || dt->minute > 59 || dt->second < 0 ||
         dt->second > 60)
         return false;
-    const int64_t t = rtk::LocalToTime(FromDiskTime(*dt));
+    const int64_t t = rtk::WallToTime(FromDiskTime(*dt));
     if (t == -1)
         return false;
     *out = t;
@@ -291,11 +291,10 @@ bool ToTime(const DR_DateTime* dt, int64_t* out)
 void TimeText(int64_t t, char out[16])
 {
     std::memset(out, 0, 16);
-    const time_t tt = time_t(t);
-    struct tm tm {};
-    if (localtime_r(&tt, &tm) == nullptr || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
+    rtk::LocalFields f;
+    if (!rtk::TimeToWall(t, &f))
         return;
-    std::strftime(out, 16, "%Y%m%d%H%M%S", &tm);
+    std::snprintf(out, 16, "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 // ---- Handles -----------------------------------------------------------------------------------

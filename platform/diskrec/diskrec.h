@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Local date and time: year (four digits), month 1-12, day, hour, minute, second.
+// Date and time of the recorder's wall clock: year (four digits), month 1-12, day, hour, minute,
+// second.
 struct DR_DateTime {
     int32_t year;
     int32_t month;
@@ -29,7 +30,7 @@ struct DR_DiskPath {
 // One found recording file (140 bytes).
 struct DR_FindRecord {
     char name[100];        // NUL-terminated; the name to open with DR_FILE_GetStreamByFile
-    char start_time[16];   // "YYYYMMDDhhmmss", local time, NUL-terminated
+    char start_time[16];   // "YYYYMMDDhhmmss", the recorder's clock, NUL-terminated
     char end_time[16];     // same form
     uint32_t size_bytes;   // size of the file's data, capped at 0xFFFFFFFF
     uint32_t record_type;  // the file's record type

@@ -1,5 +1,7 @@
 #include "platform/streamfmt/streamfmt.h"
 
+#include "platform/rtk/WallClock.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -627,6 +629,14 @@ bool SF_ParseHeader(const std::uint8_t* data, std::size_t size_bytes, SF_StreamH
         return false;
     if (h.container != SF_CONTAINER_MPEGTS && h.container != SF_CONTAINER_MPEGPS)
         return false;
+    if (!(h.flags & SF_FLAG_WALL_CLOCK)) {
+        // Written with the moment: read on this machine's clock (a moment it cannot break stays as
+        // it is, and is refused where times are checked).
+        const std::int64_t wall = rtk::MomentToWall(h.start_time);
+        if (wall != -1)
+            h.start_time = wall;
+        h.flags |= SF_FLAG_WALL_CLOCK;
+    }
     if (out)
         *out = h;
     return true;
@@ -652,40 +662,26 @@ std::uint32_t SF_PackFields(int year, int month, int day, int hour, int minute, 
 
 std::uint32_t SF_PackTime(std::int64_t t)
 {
-    if (t < 0)
+    rtk::LocalFields f;
+    if (!rtk::TimeToWall(t, &f))
         return SF_NO_TIME;
-    const time_t tt = time_t(t);
-    struct tm tmv {};
-    if (!localtime_r(&tt, &tmv))
-        return SF_NO_TIME;
-    return SF_PackFields(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+    return SF_PackFields(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 std::int64_t SF_UnpackTime(std::uint32_t packed)
 {
     if (packed == SF_NO_TIME)
         return -1;
-    const int year = int(packed >> 26) + 2000;
-    const int month = int((packed >> 22) & 0xF);
-    const int day = int((packed >> 17) & 0x1F);
-    const int hour = int((packed >> 12) & 0x1F);
-    const int minute = int((packed >> 6) & 0x3F);
-    const int second = int(packed & 0x3F);
-    if (!fieldsValid(year, month, day, hour, minute, second))
+    const rtk::LocalFields f{int(packed >> 26) + 2000,   int((packed >> 22) & 0xF), int((packed >> 17) & 0x1F),
+                             int((packed >> 12) & 0x1F), int((packed >> 6) & 0x3F), int(packed & 0x3F)};
+    if (!fieldsValid(f.year, f.month, f.day, f.hour, f.minute, f.second))
         return -1;
-    struct tm tmv {};
-    tmv.tm_year = year - 1900;
-    tmv.tm_mon = month - 1;
-    tmv.tm_mday = day;
-    tmv.tm_hour = hour;
-    tmv.tm_min = minute;
-    tmv.tm_sec = second;
-    tmv.tm_isdst = -1;
-    const time_t t = mktime(&tmv);
+    const std::int64_t t = rtk::WallToTime(f);
     // A day the month does not have (Feb 30) is rejected rather than rolled into the next month.
-    if (t == time_t(-1) || tmv.tm_mday != day || tmv.tm_mon != month - 1)
+    rtk::LocalFields back;
+    if (t == -1 || !rtk::TimeToWall(t, &back) || back.day != f.day || back.month != f.month)
         return -1;
-    return std::int64_t(t);
+    return t;
 }
 
 int SF_SniffContainer(const std::uint8_t* data, std::size_t size_bytes)

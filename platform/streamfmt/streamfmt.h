@@ -18,23 +18,27 @@ constexpr std::int64_t SF_PTS_CLOCK = 90000;  // PTS ticks per second
 enum SF_Container : std::uint8_t { SF_CONTAINER_MPEGTS = 1, SF_CONTAINER_MPEGPS = 2 };
 enum SF_VideoCodec : std::uint8_t { SF_VIDEO_H264 = 1, SF_VIDEO_HEVC = 2, SF_VIDEO_MPEG4 = 3 };
 enum SF_AudioCodec : std::uint8_t { SF_AUDIO_NONE = 0, SF_AUDIO_AAC = 1 };
+// Header flags. SF_FLAG_WALL_CLOCK: the start time counts the recorder's wall clock
+// (platform/rtk/WallClock.h), as every file is written now; without it the start time is a moment
+// (seconds since 1970 UTC) in the writer's zone, as files were written before.
+enum SF_HeaderFlag : std::uint8_t { SF_FLAG_WALL_CLOCK = 0x01 };
 
 // Layout on disk, little-endian:
 //   0 magic "VPSH" | 4 u16 version | 6 u16 header size (40) | 8 u8 container | 9 u8 video codec
 //  10 u8 audio codec | 11 u8 flags | 12 u16 width | 14 u16 height | 16 u32 frame rate x 1000
-//  20 u32 reserved | 24 i64 start time (time_t of the PTS origin) | 32 i64 PTS origin (90 kHz)
+//  20 u32 reserved | 24 i64 start time (wall clock at the PTS origin) | 32 i64 PTS origin (90 kHz)
 struct SF_StreamHeader {
     std::uint16_t version = SF_HEADER_VERSION;
     std::uint16_t header_size = SF_HEADER_SIZE;
     std::uint8_t container = SF_CONTAINER_MPEGTS;
     std::uint8_t video_codec = SF_VIDEO_H264;
     std::uint8_t audio_codec = SF_AUDIO_NONE;
-    std::uint8_t flags = 0;
+    std::uint8_t flags = SF_FLAG_WALL_CLOCK;
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::uint32_t frame_rate_milli = 0;  // frames per second x 1000
     std::uint32_t reserved = 0;
-    std::int64_t start_time = 0;  // seconds since 1970 at PTS origin
+    std::int64_t start_time = 0;  // the recorder's wall clock at the PTS origin, in seconds
     std::int64_t pts_origin = SF_PTS_CLOCK;
 };
 
@@ -43,10 +47,12 @@ void SF_SerialiseHeader(const SF_StreamHeader* header, std::uint8_t out[SF_HEADE
 
 // Parses the first 40 bytes of `data`. False (and `out` untouched) when fewer than 40 bytes are
 // given, the magic is not "VPSH", the version or header size is not ours, or the container is
-// unknown. `out` may be null to only validate.
+// unknown. `out` may be null to only validate. A header written before start times were kept on
+// the wall clock (no SF_FLAG_WALL_CLOCK) is given as this machine's clock shows its start, with the
+// flag set: `out` always holds a wall-clock start.
 bool SF_ParseHeader(const std::uint8_t* data, std::size_t size_bytes, SF_StreamHeader* out);
 
-// Absolute time in whole seconds of a frame: start + floor((pts - origin) / 90000).
+// Wall-clock time in whole seconds of a frame: start + floor((pts - origin) / 90000).
 std::int64_t SF_FrameTime(const SF_StreamHeader* header, std::int64_t pts);
 
 // ---- Streams of other recorders -----------------------------------------------------------------
@@ -152,9 +158,9 @@ void SF_ApplyEdits(const std::vector<SF_ByteEdit>& edits, std::int64_t pos, std:
 
 constexpr std::uint32_t SF_NO_TIME = 0xFFFFFFFFu;
 
-// Local time of `t` packed; SF_NO_TIME when t < 0 or its year is outside 2000..2063.
+// The wall-clock count `t` packed; SF_NO_TIME when t < 0 or its year is outside 2000..2063.
 std::uint32_t SF_PackTime(std::int64_t t);
 // Fields packed as given (no conversion); SF_NO_TIME when a field is out of range.
 std::uint32_t SF_PackFields(int year, int month, int day, int hour, int minute, int second);
-// Local time_t of a packed value; -1 for SF_NO_TIME or a field out of range.
+// The wall-clock count of a packed value; -1 for SF_NO_TIME or a field out of range.
 std::int64_t SF_UnpackTime(std::uint32_t packed);

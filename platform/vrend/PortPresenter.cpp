@@ -385,7 +385,8 @@ void Port::ShowLocked(std::unique_lock<std::mutex>& lock, FramePtr frame, std::i
         first_pts_ = pts;
     const std::uint32_t packed = timed_ && origin_known_ ? SF_PackTime(SF_FrameTime(&header_, pts)) : SF_NO_TIME;
     packed_ = packed;
-    shown_time_ms_ = packed != SF_NO_TIME ? FrameTimeMs(header_, pts) : -1;
+    // Timed also where the packed time holds no such year (before 2000, after 2063).
+    shown_time_ms_ = timed_ && origin_known_ ? FrameTimeMs(header_, pts) : -1;
     ++stats_.frames_shown;
     PortTotals& totals = stats_.totals;
     ++totals.frames_shown;

@@ -88,7 +88,7 @@ constexpr std::uint32_t VREND_DECODER_WAITING = 0xFFFFFFFFu;
 std::uint32_t VRend_GetFramesAhead(int port);
 // Drops all buffered input and decoded frames; the port stays open and takes new data.
 bool VRend_ResetSourceBuffer(int port);
-// A positioned start: frames before `time` (seconds since 1970, counted from the stream header)
+// A positioned start: frames before `time` (seconds on the recorder's clock, counted from the stream header)
 // are decoded but not shown, and showing starts at the first frame at or after it, with the play
 // clock anchored there. Give it after the open and before the data: it holds until such a frame
 // has been decoded, and every open clears it. -1 clears it too. A stream without our header and
@@ -96,7 +96,7 @@ bool VRend_ResetSourceBuffer(int port);
 // frame.
 bool VRend_SetStartTime(int port, std::int64_t time);
 // Times a stream whose header is not ours (another recorder's, or none): the picture with PTS
-// `first_pts` (90 kHz, as the stream carries it) is at `start_time` (seconds since 1970), and every
+// `first_pts` (90 kHz, as the stream carries it) is at `start_time` (seconds on the recorder's clock), and every
 // other picture at start_time + its PTS distance from first_pts (modulo 2^33, so a PTS that wraps
 // counts on). `first_pts` VREND_NO_PTS: the first picture that comes is at `start_time`. Give it after the
 // open and before the data, and before VRend_SetStartTime. Fails on a stream with our header.
@@ -116,12 +116,13 @@ bool VRend_OneByOneBack(int port);
 bool VRend_RefreshPlay(int port);
 
 bool VRend_GetPictureSize(int port, int* width, int* height);
-// Packed recorder local time of the frame shown; 0xFFFFFFFF when none.
+// Packed recorder time of the frame shown; 0xFFFFFFFF when none (also for a frame dated outside the
+// years 2000 to 2063, which the packed form does not hold).
 std::uint32_t VRend_GetSpecialData(int port);
-// Time of the frame shown in milliseconds since 1970 (the same frame and second as
-// VRend_GetSpecialData, to the millisecond); -1 when none.
+// Time of the frame shown in milliseconds on the recorder's clock (platform/rtk/WallClock.h): the
+// same frame and second as VRend_GetSpecialData, to the millisecond, and in any year; -1 when none.
 std::int64_t VRend_GetShownTimeMs(int port);
-// The recording time the port's clock has reached, in milliseconds since 1970: the time of the
+// The recording time the port's clock has reached, in milliseconds on the recorder's clock: the time of the
 // picture it shows now or, while it makes up a lag, of the picture it is due to show; -1 while its
 // clock stands (not playing, paused, single frames, before the first picture of a start).
 std::int64_t VRend_GetClockTimeMs(int port);
@@ -152,7 +153,7 @@ bool VRend_SetVolume(int port, std::uint16_t volume);
 //                     the blocks that follow belong with (our header names MPEG-TS);
 //  VREND_CLIP_KEY     a group of pictures: it begins with a keyframe carrying the stream's
 //                     parameter sets, after the program tables, so a file may begin here with the
-//                     last header; `time_ms` is the keyframe's time (ms since 1970, -1 unknown);
+//                     last header; `time_ms` is the keyframe's time (ms on the recorder's clock, -1 unknown);
 //  VREND_CLIP_DATA    more of the group before, when a group is larger than the clip keeps whole.
 enum VRendClipBlock : int { VREND_CLIP_HEADER = 1, VREND_CLIP_KEY = 2, VREND_CLIP_DATA = 3 };
 using VRendClipFn = void (*)(int port, int type, const std::uint8_t* data, std::uint32_t size_bytes,

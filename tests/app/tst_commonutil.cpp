@@ -1,3 +1,4 @@
+#include "app/WallClock.h"
 #include "app/gui/CommonUtilGui.h"
 #include "app/SettingsManager.h"
 #include "platform/system/system.h"
@@ -35,7 +36,7 @@ bool FakeFreeSpace(const char* path, uint64_t* freeBytes, uint64_t* totalBytes)
 
 time_t Local(int y, int mo, int d, int h, int mi, int s)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s)).toSecsSinceEpoch();
+    return WallSeconds(QDate(y, mo, d), QTime(h, mi, s));
 }
 
 }  // namespace

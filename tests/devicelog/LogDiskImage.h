@@ -12,15 +12,10 @@
 
 namespace LogDiskImage {
 
-// 2024-01-01 00:00:00 local time.
+// 2024-01-01 00:00:00 on the recorder's clock.
 inline std::int64_t BaseTime()
 {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 0;
-    t.tm_mday = 1;
-    t.tm_isdst = -1;
-    return std::int64_t(std::mktime(&t));
+    return 1704067200;
 }
 
 // Writes an image whose device log holds `logs` (a disk holds at least one volume: it gets a

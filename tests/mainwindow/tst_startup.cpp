@@ -257,6 +257,14 @@ void TestStartup::scriptStepsOnGoodAndBrokenFolders_data()
                                         << QStringList{QStringLiteral("varpen: found 2, 2, 2 and 2 recordings"),
                                                        QStringLiteral("varpen: sync 4 of 4 windows play")}
                                         << QStringLiteral("varpen: download done [1-9][0-9]* failed 0");
+    // Recordings of a year the packed recorder time does not hold: in step across their file
+    // changes as any others, and the step reads their times.
+    QTest::newRow("dated 1999, two in step across file changes")
+        << QStringLiteral("dated-1999")
+        << QStringLiteral("calendar:1999-06,ready,search:1999-06-10:2,sync,pace:12,download,lag,close")
+        << QStringList{QStringLiteral("varpen: found 4 and 4 recordings"),
+                       QStringLiteral("varpen: sync 2 of 2 windows play")}
+        << QStringLiteral("varpen: download done [1-9][0-9]* failed 0");
     for (const char* kind : {"empty", "fifo", "unreadable"})
         QTest::newRow(kind) << QStringLiteral("broken-%1").arg(QLatin1String(kind))
                             << steps.arg(QStringLiteral("search:2024-01-30,play"))
@@ -301,7 +309,10 @@ void TestStartup::scriptStepsOnGoodAndBrokenFolders()
             QRegularExpression(QStringLiteral("varpen: pace windows ([0-9]+) slowest ([0-9.]+) fastest ([0-9.]+)\n"))
                 .match(run.log);
         QVERIFY2(pace.hasMatch(), qPrintable(run.log));
-        QCOMPARE(pace.captured(1).toInt(), 4);
+        const QRegularExpressionMatch sync =
+            QRegularExpression(QStringLiteral("varpen: sync ([0-9]+) of [0-9]+ windows play")).match(run.log);
+        QVERIFY2(sync.hasMatch(), qPrintable(run.log));
+        QCOMPARE(pace.captured(1), sync.captured(1));
         qInfo().noquote() << pace.captured(0).trimmed();
         const double slowest = pace.captured(2).toDouble();
         const double fastest = pace.captured(3).toDouble();

@@ -2,7 +2,9 @@
 // writes (tests/tools/sweep/make_sweep.cmake, fixture `sweep_samples`), each a folder of one
 // channel with three short files and the same files on a disk image of every layout. A sweep is
 // one table-driven test: a row per kind (and source), every position of every file inside it,
-// checked against the mark burned into each picture (SampleCode::read).
+// checked against the mark burned into each picture (SampleCode::read). Sets for time itself
+// ("time-..."; written in one zone, across clock changes, midnight and the year's end, in years the
+// packed time does not hold) have an nvr image only and a row per zone they are read in.
 //
 // Needs only Qt Core: layer tests use it as well as engine and player tests.
 #pragma once
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace sweep {
 
@@ -68,6 +71,8 @@ struct File {
 
 struct Kind {
     QString name;
+    // The zones the tests read the set in (as this machine's zone, TZ), when not their own.
+    QStringList zones;
     QString root;  // <build>/samples/sweep/<name>
     QString folder;
     QString group;  // the channel's group in the folder ("NVR_1")
@@ -143,6 +148,32 @@ inline Kind LoadKind(const QString& name, bool* ok)
     return k;
 }
 
+// This machine's zone as the tests see it (TZ, and the C library's view of it) for one row: the
+// zone given, or left as it is for none; the zone before comes back at the end of the scope.
+class ReadZone {
+public:
+    explicit ReadZone(const QString& zone) : m_set(!zone.isEmpty()), m_before(qgetenv("TZ"))
+    {
+        if (m_set) {
+            qputenv("TZ", zone.toUtf8());
+            tzset();
+        }
+    }
+    ~ReadZone()
+    {
+        if (m_set) {
+            qputenv("TZ", m_before);
+            tzset();
+        }
+    }
+    ReadZone(const ReadZone&) = delete;
+    ReadZone& operator=(const ReadZone&) = delete;
+
+private:
+    bool m_set;
+    QByteArray m_before;
+};
+
 // Every kind the fixture wrote, in its order. Fails the calling test when the fixture is missing.
 inline QVector<Kind> Kinds()
 {
@@ -154,11 +185,14 @@ inline QVector<Kind> Kinds()
         return kinds;
     }
     for (const QByteArray& line : list.readAll().split('\n')) {
-        const QString name = QString::fromUtf8(line.trimmed());
-        if (name.isEmpty())
+        const QStringList fields = QString::fromUtf8(line.trimmed()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.isEmpty())
             continue;
+        const QString name = fields.first();
         bool ok = false;
         Kind k = LoadKind(name, &ok);
+        if (fields.size() > 1)
+            k.zones = fields[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (!ok) {
             qWarning("sweep: the set %s cannot be read", qPrintable(name));
             return {};
@@ -178,21 +212,56 @@ inline Kind KindNamed(const QString& name)
     return k;
 }
 
-// In a _data function: columns "kind" (QString) and "source" (int, a Source), a row per kind that
-// `keep` accepts and per source in `sources` ("<kind>/<source>"). QFAILs when no kind is there.
-template <class Keep>
-void AddRows(const QVector<Source>& sources, Keep keep)
+// The sources a kind has among `sources`: a set for time itself has its folder and an nvr image.
+inline QVector<Source> SourcesOf(const Kind& k, const QVector<Source>& sources)
+{
+    if (k.zones.isEmpty())
+        return sources;
+    QVector<Source> some;
+    for (Source s : sources)
+        if (s == Source::Folder || s == Source::DiskNvr)
+            some << s;
+    return some;
+}
+
+// Which of the zones a set for time itself is read in make rows: all, or only the writer's own.
+enum class Zones { All, Writer };
+
+// In a _data function: columns "kind" (QString), "source" (int, a Source) and "zone" (QString, the
+// zone to read in, ReadZone), a row per kind that `keep` accepts, per source in `sources` it has and
+// per zone it is read in ("<kind>/<source>", "<kind>/<source>@<zone>"). QFAILs when no kind is
+// there.
+inline void AddColumns()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("zone");
+}
+
+// The rows of AddRows, its columns added before (AddColumns): to give some kinds other rows.
+template <class Keep>
+void AddKindRows(const QVector<Source>& sources, Keep keep, Zones zones = Zones::All)
+{
     const QVector<Kind> kinds = Kinds();
     QVERIFY2(!kinds.isEmpty(), "no recording kinds: the sweep_samples fixture did not run");
     for (const Kind& k : kinds) {
         if (!keep(k))
             continue;
-        for (Source s : sources)
-            QTest::newRow(qPrintable(k.name + QLatin1Char('/') + SourceName(s))) << k.name << int(s);
+        for (Source s : SourcesOf(k, sources)) {
+            const QString row = k.name + QLatin1Char('/') + SourceName(s);
+            if (k.zones.isEmpty())
+                QTest::newRow(qPrintable(row)) << k.name << int(s) << QString();
+            for (const QString& zone : zones == Zones::All ? k.zones : k.zones.mid(0, 1))
+                QTest::newRow(qPrintable(row + QLatin1Char('@') + zone)) << k.name << int(s) << zone;
+        }
     }
+}
+
+template <class Keep>
+void AddRows(const QVector<Source>& sources, Keep keep, Zones zones = Zones::All)
+{
+    AddColumns();
+    AddKindRows(sources, keep, zones);
 }
 
 inline void AddRows(const QVector<Source>& sources)

@@ -1,6 +1,7 @@
 // The multi-row time slider as the playback page uses it: a slider of 1077 x 124 pixels, so the
 // chart area is 864 pixels wide from x 112 (100 s per pixel over a day) and the rows are 24
 // pixels apart (row r's bars at y 24r + 34 .. 24r + 45).
+#include "app/WallClock.h"
 #include "timeline/ChartKit.h"
 #include "timeline/MultiChartView.h"
 #include "timeline/MultiTimeSlider.h"
@@ -40,7 +41,7 @@ struct Fixture {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    qint64 Secs(int h, int m = 0, int s = 0) const { return At(kDay, h, m, s).toSecsSinceEpoch(); }
+    qint64 Secs(int h, int m = 0, int s = 0) const { return WallSeconds(At(kDay, h, m, s)); }
     void Click(const QPoint& p)
     {
         QTest::mouseClick(slider.View(), Qt::LeftButton, {}, p);
@@ -180,12 +181,12 @@ private slots:
                 QCOMPARE(clicks.count(), 1);
                 QCOMPARE(clicks.at(0).at(0).toInt(), 3);
                 const time_t t = clicks.at(0).at(1).value<time_t>();
-                QVERIFY2(begin.toSecsSinceEpoch() <= t && t < end.toSecsSinceEpoch(),
+                QVERIFY2(WallSeconds(begin) <= t && t < WallSeconds(end),
                          qPrintable(QStringLiteral("%1 to %2, column %3: %4")
                                         .arg(begin.toString(QStringLiteral("hh:mm:ss")),
                                              end.toString(QStringLiteral("hh:mm:ss")))
                                         .arg(x)
-                                        .arg(QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("hh:mm:ss")))));
+                                        .arg(WallDateTime(t).toString(QStringLiteral("hh:mm:ss")))));
             }
         }
     }
@@ -344,7 +345,7 @@ private slots:
         QSignalSpy clicks(&f.slider, &CMultiTimeSlider::MouseClick);
         f.Click(QPoint(112 + 522, 38));  // 14:30 of day 2
         QCOMPARE(clicks.count(), 1);
-        QCOMPARE(clicks.at(0).at(1).value<time_t>(), time_t(At(d2, 14, 30).toSecsSinceEpoch()));
+        QCOMPARE(clicks.at(0).at(1).value<time_t>(), time_t(WallSeconds(At(d2, 14, 30))));
         // The filter chosen for the row stays across days.
         f.slider.RowSeries(0)->SetFilter({1});
         f.slider.SetDate(d3);
@@ -367,25 +368,25 @@ private slots:
         QCOMPARE(f.slider.RowSeries(1)->BarCount(), 1);  // before the bad key: kept
     }
 
-    // A daylight-saving day: the span reaches 12 hours into the next day from a 23-hour day,
-    // and a click reports the real time.
-    void daylightSavingDay()
+    // A day the machine's clock is set forward: the time line shows the recorder's clock, 24
+    // hours of it, the span reaches 12 hours into the next day, and a click reports that clock's
+    // time.
+    void dayTheMachineClockChanges()
     {
         Fixture f;
         const QDate spring(2024, 3, 31);
         f.slider.SetDate(spring);
-        QCOMPARE(f.slider.View()->TimeText(), QStringLiteral("2024-03-31 13:00:00"));
+        QCOMPARE(f.slider.View()->TimeText(), QStringLiteral("2024-03-31 12:00:00"));
         f.slider.SetRecordSegments({{3, {Segment(At(spring, 1), At(spring, 4))}}});
         f.slider.SetCurrentTime(At(spring, 0));
         f.Settle();
         QSignalSpy clicks(&f.slider, &CMultiTimeSlider::MouseClick);
-        f.Click(QPoint(112 + 432 + 72, 110));  // 7200 s after midnight: 03:00
+        f.Click(QPoint(112 + 432 + 72, 110));  // 7200 s after midnight: 02:00
         QCOMPARE(clicks.count(), 1);
-        QCOMPARE(QDateTime::fromSecsSinceEpoch(clicks.at(0).at(1).value<time_t>()).toString("hh:mm:ss"),
-                 QStringLiteral("03:00:00"));
+        QCOMPARE(WallDateTime(clicks.at(0).at(1).value<time_t>()).toString("hh:mm:ss"), QStringLiteral("02:00:00"));
         for (int i = 0; i < 200; ++i)
             f.slider.MoveRight();
-        QCOMPARE(f.slider.SpanMax(), 126000.0);
+        QCOMPARE(f.slider.SpanMax(), 129600.0);
     }
 
     // A slider too narrow for a chart area (or never laid out) ignores presses, drags, clicks

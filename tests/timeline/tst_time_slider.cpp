@@ -1,5 +1,6 @@
 // The single-row time slider, its chart view, tags and the tag editor. The slider is 600 x 60
 // pixels: the chart area runs from x 24 for 568 pixels while the buttons are hidden.
+#include "app/WallClock.h"
 #include "timeline/ChartKit.h"
 #include "timeline/ChartView.h"
 #include "timeline/TimeSlider.h"
@@ -98,9 +99,9 @@ private slots:
         slider.SetCurrentTime(At(6, 0, 0, kDay.addDays(1)));
         QCOMPARE(slider.SpanMin(), 86400.0 - 43200);
         QCOMPARE(slider.View()->TimeText(), QStringLiteral("2024-01-31 06:00:00"));  // as given
-        slider.SetCurrentTime(time_t(At(6, 0, 0, kDay.addDays(1)).toSecsSinceEpoch()));
+        slider.SetCurrentTime(time_t(WallSeconds(At(6, 0, 0, kDay.addDays(1)))));
         QCOMPARE(slider.View()->TimeText(), QStringLiteral("2024-01-31 00:00:00"));  // the day's end
-        slider.SetCurrentTime(time_t(At(6, 0, 0, kDay.addDays(-1)).toSecsSinceEpoch()));
+        slider.SetCurrentTime(time_t(WallSeconds(At(6, 0, 0, kDay.addDays(-1)))));
         QCOMPARE(slider.SpanMin(), -43200.0);
         QCOMPARE(slider.View()->TimeText(), QStringLiteral("2024-01-30 00:00:00"));
     }
@@ -116,7 +117,7 @@ private slots:
         QCOMPARE(slider.View()->RedrawCount(), before + 1);
         QCOMPARE(slider.View()->TimeText(), QStringLiteral("2024-01-30 08:09:00"));
         // The render let the batch go: the next change renders again.
-        slider.SetCurrentTime(time_t(At(9).toSecsSinceEpoch()));
+        slider.SetCurrentTime(time_t(WallSeconds(At(9))));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(slider.View()->RedrawCount(), before + 2);
     }
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(one.count(), emits ? 1 : 0);
         QCOMPARE(two.count(), emits ? 1 : 0);
         if (emits) {
-            const time_t t = time_t(At(12).toSecsSinceEpoch());
+            const time_t t = time_t(WallSeconds(At(12)));
             QCOMPARE(one.at(0).at(0).value<time_t>(), t);
             QCOMPARE(two.at(0).at(0).value<time_t>(), t);
             QCOMPARE(two.at(0).at(1).value<time_t>(), t + 152);  // the seconds under one pixel
@@ -181,7 +182,7 @@ private slots:
         QCOMPARE(one.count(), 1);
         QCOMPARE(two.count(), 0);
         const double centre = (slider.SpanMin() + slider.SpanMax()) / 2;
-        QCOMPARE(one.at(0).at(0).value<time_t>(), time_t(At(0).toSecsSinceEpoch() + qint64(centre)));
+        QCOMPARE(one.at(0).at(0).value<time_t>(), time_t(WallSeconds(At(0)) + qint64(centre)));
     }
 
     // The wheel on the view zooms as the multi-row slider's does: towards the operator narrows
@@ -305,7 +306,7 @@ private slots:
         // The pin of the 08:00 tag stands at x 213, from y 9, 18 x 18.
         QTest::mouseClick(slider.View(), Qt::LeftButton, {}, QPoint(220, 15));
         QCOMPARE(one.count(), 1);
-        QCOMPARE(one.at(0).at(0).value<time_t>(), time_t(At(8).toSecsSinceEpoch()));
+        QCOMPARE(one.at(0).at(0).value<time_t>(), time_t(WallSeconds(At(8))));
         QVERIFY(!slider.IsMoving());
 
         int menus = 0;
@@ -335,7 +336,7 @@ private slots:
         slider.RightMouseResponse(QPoint(220, 15));
         QCOMPARE(slider.Tags()->TagCount(), 0);
         QCOMPARE(deleted.count(), 1);
-        QCOMPARE(deleted.at(0).at(0).value<time_t>(), time_t(At(8).toSecsSinceEpoch()));
+        QCOMPARE(deleted.at(0).at(0).value<time_t>(), time_t(WallSeconds(At(8))));
         // Another day and back: the deleted tag stays deleted.
         slider.SetDate(kDay.addDays(1));
         slider.SetDate(kDay);
@@ -390,7 +391,7 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(renamed.count(), 1);
         QCOMPARE(renamed.at(0).at(0).toString(), QStringLiteral("back gate"));
-        QCOMPARE(renamed.at(0).at(1).value<time_t>(), time_t(At(8).toSecsSinceEpoch()));
+        QCOMPARE(renamed.at(0).at(1).value<time_t>(), time_t(WallSeconds(At(8))));
     }
 
     void editorRefusesBlankNames()

@@ -1,7 +1,8 @@
-// The time line's arithmetic: span, zoom, move and drag; the shown day on daylight-saving days;
-// ticks and clock labels; projection of recordings onto the day; where a click on the painted
-// bars lands; the record-type table.
-// Runs with TZ=Europe/Berlin (set by CTest): 2024-03-31 has 23 hours, 2024-10-27 has 25.
+// The time line's arithmetic: span, zoom, move and drag; the shown day on the days the clock
+// changes; ticks and clock labels; projection of recordings onto the day; where a click on the
+// painted bars lands; the record-type table.
+// The shown day is the recorder's clock: 24 hours long whatever the machine's zone (CTest runs the
+// test in Europe/Berlin, where 2024-03-31 has 23 hours and 2024-10-27 has 25).
 #include "timeline/RecordTypes.h"
 #include "timeline/TimeSegment.h"
 #include "timeline/TimelineMath.h"
@@ -316,10 +317,10 @@ private slots:
         QTest::addColumn<QString>("noon");
         QTest::newRow("ordinary") << QDate(2024, 1, 30) << qint64(86400) << qint64(129600)
                                   << QStringLiteral("12:00:00");
-        QTest::newRow("spring forward") << QDate(2024, 3, 31) << qint64(82800) << qint64(126000)
-                                        << QStringLiteral("13:00:00");
-        QTest::newRow("fall back") << QDate(2024, 10, 27) << qint64(90000) << qint64(133200)
-                                   << QStringLiteral("11:00:00");
+        QTest::newRow("spring forward") << QDate(2024, 3, 31) << qint64(86400) << qint64(129600)
+                                        << QStringLiteral("12:00:00");
+        QTest::newRow("fall back") << QDate(2024, 10, 27) << qint64(86400) << qint64(129600)
+                                   << QStringLiteral("12:00:00");
     }
 
     void dayWindow()
@@ -359,23 +360,22 @@ private slots:
             << plain << Range(0, 43200) << 21600 << QStringList{"0=00:00", "21600=06:00", "43200=12:00"};
         QTest::newRow("no origin: midnight plus t")
             << QDate() << Range(-3600, 3600) << 3600 << QStringList{"-3600=23:00", "0=00:00", "3600=01:00"};
-        // Daylight-saving days: labels are the real clock at each tick.
+        // The days the machine's clock changes: the recorder's clock goes on hour by hour.
         const QDate spring(2024, 3, 31);
-        QTest::newRow("spring: the clock jumps 02:00 -> 03:00")
+        QTest::newRow("spring: every hour once")
             << spring << Range(0, 14400) << 3600
-            << QStringList{"0=00:00", "3600=01:00", "7200=03:00", "10800=04:00", "14400=05:00"};
-        QTest::newRow("spring: hours, day end at 82800")
-            << spring << Range(0, 82800) << 43200 << QStringList{"0=0", "43200=13"};
+            << QStringList{"0=00:00", "3600=01:00", "7200=02:00", "10800=03:00", "14400=04:00"};
+        QTest::newRow("spring: hours, day end at 86400")
+            << spring << Range(0, 86400) << 43200 << QStringList{"0=0", "43200=12", "86400=24"};
         QTest::newRow("spring: the next midnight")
-            << spring << Range(79200, 86400) << 3600 << QStringList{"79200=23:00", "82800=00:00", "86400=01:00"};
+            << spring << Range(79200, 90000) << 3600
+            << QStringList{"79200=22:00", "82800=23:00", "86400=00:00", "90000=01:00"};
         const QDate autumn(2024, 10, 27);
-        QTest::newRow("autumn: 02:00 twice")
+        QTest::newRow("autumn: 02:00 once")
             << autumn << Range(0, 14400) << 3600
-            << QStringList{"0=00:00", "3600=01:00", "7200=02:00", "10800=02:00", "14400=03:00"};
-        QTest::newRow("autumn: hours, day end at 90000")
-            << autumn << Range(0, 90000) << 43200 << QStringList{"0=0", "43200=11", "86400=23"};
-        QTest::newRow("autumn: 24 at the real midnight")
-            << autumn << Range(86400, 90000) << 3600 << QStringList{"86400=23:00", "90000=00:00"};
+            << QStringList{"0=00:00", "3600=01:00", "7200=02:00", "10800=03:00", "14400=04:00"};
+        QTest::newRow("autumn: hours, day end at 86400")
+            << autumn << Range(0, 90000) << 43200 << QStringList{"0=0", "43200=12", "86400=24"};
     }
 
     void ticks()
@@ -384,19 +384,19 @@ private slots:
         QFETCH(Range, range);
         QFETCH(int, step);
         QFETCH(QStringList, expected);
-        const QDateTime origin = date.isValid() ? date.startOfDay() : QDateTime();
+        const QDateTime origin = date.isValid() ? DayWindow(date).Begin() : QDateTime();
         QCOMPARE(Labels(AxisTicks(range.first, range.second, step, origin)), expected);
     }
 
     void clockText()
     {
-        const QDateTime plain = QDate(2024, 1, 30).startOfDay();
+        const QDateTime plain = DayWindow(QDate(2024, 1, 30)).Begin();
         QCOMPARE(ClockText(-3600, plain), QStringLiteral("23:00:00"));
         QCOMPARE(ClockText(29700, plain), QStringLiteral("08:15:00"));
         QCOMPARE(ClockText(86400 + 61, plain), QStringLiteral("00:01:01"));
         QCOMPARE(ClockText(-3600, QDateTime()), QStringLiteral("23:00:00"));
-        const QDateTime spring = QDate(2024, 3, 31).startOfDay();
-        QCOMPARE(ClockText(7200 + 59, spring), QStringLiteral("03:00:59"));
+        const QDateTime spring = DayWindow(QDate(2024, 3, 31)).Begin();
+        QCOMPARE(ClockText(7200 + 59, spring), QStringLiteral("02:00:59"));
         QCOMPARE(ClockText(7199, spring), QStringLiteral("01:59:59"));
     }
 
@@ -430,16 +430,19 @@ private slots:
         QTest::newRow("invalid end") << day << Local("2024-01-30 10:00:00") << QDateTime() << false << qint64(0)
                                      << qint64(0);
         const QDate spring(2024, 3, 31);
-        QTest::newRow("spring: across the jump")
+        QTest::newRow("spring: across the hour the machine's clock skips")
             << spring << Local("2024-03-31 01:00:00") << Local("2024-03-31 04:00:00") << true << qint64(3600)
-            << qint64(10800);
+            << qint64(14400);
         QTest::newRow("spring: to the next midnight")
-            << spring << Local("2024-03-31 22:00:00") << Local("2024-04-01 03:00:00") << true << qint64(75600)
-            << qint64(82800);
+            << spring << Local("2024-03-31 22:00:00") << Local("2024-04-01 03:00:00") << true << qint64(79200)
+            << qint64(86400);
+        QTest::newRow("spring: kept in UTC, read as the recorder's clock")
+            << spring << QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC)
+            << QDateTime(QDate(2024, 3, 31), QTime(2, 45), Qt::UTC) << true << qint64(9000) << qint64(9900);
         const QDate autumn(2024, 10, 27);
-        QTest::newRow("autumn: after the repeat")
-            << autumn << Local("2024-10-27 04:00:00") << Local("2024-10-27 05:00:00") << true << qint64(18000)
-            << qint64(21600);
+        QTest::newRow("autumn: after the hour the machine's clock repeats")
+            << autumn << Local("2024-10-27 04:00:00") << Local("2024-10-27 05:00:00") << true << qint64(14400)
+            << qint64(18000);
     }
 
     void project()

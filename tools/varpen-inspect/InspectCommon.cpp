@@ -1,7 +1,7 @@
 #include "tools/varpen-inspect/Inspect.h"
 
 #include "engine/LocalIndex.h"
-#include "platform/rtk/LocalTime.h"
+#include "platform/rtk/WallClock.h"
 
 #include <QRegularExpression>
 
@@ -38,14 +38,8 @@ std::optional<time_t> ParseTime(const QString& text)
     if (!QDate(f.year, f.month, f.day).isValid() || !QTime(f.hour, f.minute, f.second).isValid()) {
         return std::nullopt;
     }
-    // One conversion for every time: an hour the clock repeats means its first pass.
-    rtk::LocalTimeKind kind = rtk::LocalTimeKind::Invalid;
-    const std::int64_t t = rtk::LocalToTime(f, INT64_MIN, &kind);
-    if (kind == rtk::LocalTimeKind::Skipped) {
-        // Said at once: every command would otherwise answer with its usage line.
-        Fail(QStringLiteral("%1: this local time does not exist (the clock skips it)").arg(text));
-        std::exit(1);
-    }
+    // The recorder's clock, as the station counts it: the same on every machine.
+    const std::int64_t t = rtk::WallToTime(f);
     if (t < 0) {
         return std::nullopt;
     }
@@ -55,7 +49,7 @@ std::optional<time_t> ParseTime(const QString& text)
 QString FormatTime(time_t t)
 {
     rtk::LocalFields f;
-    if (!rtk::TimeToLocal(t, &f))
+    if (!rtk::TimeToWall(t, &f))
         return QString();
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
 }

@@ -3,6 +3,7 @@
 // player port and the player layer run exactly as they do behind a play window.
 #include "tools/varpen-inspect/Inspect.h"
 
+#include "app/WallClock.h"
 #include "engine/LocalIndex.h"
 
 #include <QCoreApplication>
@@ -151,9 +152,8 @@ int RunFrameCommand(const QStringList& argsIn)
     const QString out = args.at(1);
 
     CPlayBackInteraction engine;
-    const QDate day = QDateTime::fromSecsSinceEpoch(*at).date();
-    if (!SearchChannel(engine, *channel, QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(),
-                       QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch()))
+    const QDate day = WallDateTime(*at).date();
+    if (!SearchChannel(engine, *channel, WallSeconds(day, QTime(0, 0)), WallSeconds(day, QTime(23, 59, 59))))
         return Fail(QStringLiteral("no recordings of %1 %2 on %3")
                         .arg(channel->group)
                         .arg(channel->number)

@@ -2,6 +2,7 @@
 // the disk channel scan, the recording search and the stream source.
 #include "tools/varpen-inspect/Inspect.h"
 
+#include "app/WallClock.h"
 #include "engine/FileSearch.h"
 #include "engine/LocalIndex.h"
 #include "engine/SearchDiskThread.h"
@@ -72,7 +73,7 @@ int RunChannelsCommand(const QStringList& argsIn)
         if (!first)
             return Fail(QStringLiteral("bad month: %1").arg(*month));
         for (QDate d = *first; d.month() == first->month(); d = d.addDays(1)) {
-            days.push_back(QDateTime(d, QTime(0, 0)).toSecsSinceEpoch());
+            days.push_back(WallSeconds(d, QTime(0, 0)));
         }
     }
     // A local folder lists the channels of all its dates for any one day; a scan given no day lists none.
@@ -108,12 +109,11 @@ int RunDaysCommand(const QStringList& argsIn)
         return Fail(QStringLiteral("usage: days SOURCE GROUP NUMBER YYYY-MM"));
     const QDate last = month->addMonths(1).addDays(-1);
     std::set<time_t> days;
-    Varpen::CFileSearch().SearchDiskFilesByDay(days, channel->group, channel->number,
-                                               QDateTime(*month, QTime(0, 0)).toSecsSinceEpoch(),
-                                               QDateTime(last, QTime(0, 0)).toSecsSinceEpoch(),
-                                               Varpen::PathToBytes(channel->source), IsLocalSource(channel->source));
+    Varpen::CFileSearch().SearchDiskFilesByDay(days, channel->group, channel->number, WallSeconds(*month, QTime(0, 0)),
+                                               WallSeconds(last, QTime(0, 0)), Varpen::PathToBytes(channel->source),
+                                               IsLocalSource(channel->source));
     for (time_t d : days)
-        Print(QDateTime::fromSecsSinceEpoch(d).toString(QStringLiteral("yyyy-MM-dd")));
+        Print(WallDateTime(d).toString(QStringLiteral("yyyy-MM-dd")));
     return 0;
 }
 
@@ -150,11 +150,11 @@ int RunStreamCommand(const QStringList& argsIn)
     if (!channel || !at)
         return Fail(QStringLiteral("usage: stream SOURCE GROUP NUMBER \"yyyy-MM-dd hh:mm:ss\""));
     const bool local = IsLocalSource(channel->source);
-    const QDate day = QDateTime::fromSecsSinceEpoch(*at).date();
+    const QDate day = WallDateTime(*at).date();
     Varpen::SingleFileList files;
     if (!Varpen::CFileSearch().SearchChannelFiles(files, Varpen::PathToBytes(channel->source), channel->number,
-                                                  channel->group, QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(),
-                                                  QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch(), 0, local)) {
+                                                  channel->group, WallSeconds(day, QTime(0, 0)),
+                                                  WallSeconds(day, QTime(23, 59, 59)), 0, local)) {
         return Fail(QStringLiteral("cannot search %1").arg(channel->source));
     }
     int index = -1;

@@ -116,20 +116,22 @@ int RunBrokenCommand(const QStringList& args)
         faults.insert(QStringLiteral("missing_segment"),
                       QStringLiteral("index03 lists two segments, the second file is missing"));
     }
-    // The one index03 entry with its start and end swapped, the file renamed to match: an entry that
-    // ends before it starts.
+    // The one index03 entry made to end two hours before it starts (further back than a clock is
+    // set back: no span), the file renamed to match: an entry that ends before it starts.
     if (!make(QStringLiteral("end_before_start"), smallFolder()))
         return fail({});
     {
         const QString base = out + QStringLiteral("/end_before_start");
         QByteArray b = readAll(base + idx03);
-        const QByteArray start = b.mid(8, 8), end = b.mid(16, 8);
-        b.replace(8, 8, end);
-        b.replace(16, 8, start);
+        b.replace(16, 8, b.mid(8, 8));
+        b[16 + 4] = char(b.at(16 + 4) - 2);  // the hour (the folder's files start at 10:00)
         const QString seg = onlySegment(base);
         const QStringList parts = QFileInfo(seg).fileName().split(QLatin1Char('_'));
+        const QString end = parts.value(0).left(8) +
+                            QStringLiteral("%1").arg(parts.value(0).mid(8, 2).toInt() - 2, 2, 10, QLatin1Char('0')) +
+                            parts.value(0).mid(10);
         if (parts.size() != 3 || !LocalFolder::writeFile(base + idx03, b) ||
-            !QFile::rename(seg, QFileInfo(seg).path() + QLatin1Char('/') + parts[1] + QLatin1Char('_') + parts[0] +
+            !QFile::rename(seg, QFileInfo(seg).path() + QLatin1Char('/') + parts[0] + QLatin1Char('_') + end +
                                     QLatin1Char('_') + parts[2]))
             return fail(QStringLiteral("end_before_start"));
         faults.insert(QStringLiteral("end_before_start"),

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <optional>
 #include <vector>
 
 #include "tools/varpen-sample/LocalFolder.h"
@@ -17,6 +18,9 @@ struct FolderOptions {
     QDate start_date{2024, 1, 30};
     int days = 2;
     QTime first_time{10, 0, 0};
+    // The first time's offset from UTC (seconds), to name one pass of an hour the clock shows
+    // twice; none: as this machine's clock reads it.
+    std::optional<int> first_offset_s;
     int segments_per_day = 3;
     int segment_length_s = 60;
     int gap_s = 10;
@@ -25,6 +29,9 @@ struct FolderOptions {
     int source_number = 1;
     int jobs = 1;                    // segments encoded at once; the bytes do not depend on it
     SampleGen::SegmentParams video;  // picture, rate, keyframes, B-frames, audio, container
+    // Times written as moments in this machine's zone (no wall-clock flag), as files were written
+    // before.
+    bool moment_times = false;
     // Every segment file damaged so, its index entries kept: a copy that went wrong.
     LocalFolder::FileDamage broken_segments = LocalFolder::FileDamage::None;
 };

@@ -46,7 +46,11 @@ bool AddFolderFiles(const QString& folder, const std::string& volume, diskrec::D
         *error = QStringLiteral("cannot read %1").arg(file.fileName());
         return false;
     }
-    const QJsonArray files = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("files")).toArray();
+    const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray files = manifest.value(QStringLiteral("files")).toArray();
+    // A folder whose times are moments (written so on purpose, or before the manifest said where
+    // each file starts on the recorder's clock) makes an image of moments too.
+    const bool moments = manifest.value(QStringLiteral("times")).toString() == QLatin1String("moment");
     for (const QJsonValue& v : files) {
         const QJsonObject f = v.toObject();
         diskrec::ImageFile image;
@@ -54,6 +58,17 @@ bool AddFolderFiles(const QString& folder, const std::string& volume, diskrec::D
         image.record_type = Varpen::LibraryTypeOfIndex(unsigned(f.value(QStringLiteral("type")).toInt()));
         image.start = f.value(QStringLiteral("start")).toInteger();
         image.end = f.value(QStringLiteral("end")).toInteger();
+        // From the recorder's clock to the moment: the same shift for a whole file (a file
+        // closes where the clock changes).
+        qint64 shift_s = 0;
+        if (moments || !f.contains(QStringLiteral("start_moment"))) {
+            image.wall_clock = false;
+            shift_s = f.contains(QStringLiteral("start_moment"))
+                          ? image.start - f.value(QStringLiteral("start_moment")).toInteger()
+                          : 0;
+            image.start -= shift_s;
+            image.end -= shift_s;
+        }
         image.name = f.value(QStringLiteral("name")).toString().toStdString();
         image.data_path = (folder + QLatin1Char('/') + f.value(QStringLiteral("path")).toString()).toStdString();
         // Each keyframe at its own time, as a recorder keeps it (a folder written before the
@@ -61,7 +76,7 @@ bool AddFolderFiles(const QString& folder, const std::string& volume, diskrec::D
         for (const QJsonValue& k : f.value(QStringLiteral("keyframes")).toArray()) {
             const QJsonObject key = k.toObject();
             const qint64 second = key.value(QStringLiteral("time")).toInteger();
-            image.keyframes.push_back({key.value(QStringLiteral("time_ms")).toInteger(second * 1000),
+            image.keyframes.push_back({key.value(QStringLiteral("time_ms")).toInteger(second * 1000) - shift_s * 1000,
                                        uint64_t(key.value(QStringLiteral("pos")).toInteger())});
         }
         writer->AddFile(volume, std::move(image));
@@ -157,7 +172,7 @@ int RunDiskCommand(const QStringList& args)
         err << "varpen-sample disk: " << (error.isEmpty() ? QStringLiteral("no work folder") : error) << "\n";
         return 1;
     }
-    const qint64 first = QDateTime(o.start_date, QTime(0, 0)).toSecsSinceEpoch();
+    const qint64 first = QDateTime(o.start_date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();  // the recorder's clock
     const int step = logCount > 0 ? std::max(1, int(qint64(o.days) * 86400 / logCount)) : 1;
     for (const DR_LogRecord& r : diskrec::MakeSampleLogs(logCount, first, step))
         writer.AddLog(r);

@@ -10,17 +10,19 @@
 #include <QTextStream>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "tools/varpen-sample/Commands.h"
 #include "tools/varpen-sample/LocalFolder.h"
+#include "platform/rtk/WallClock.h"
 
 namespace {
 
 QString timeText(std::int64_t t)
 {
-    return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString brokenName(LocalFolder::FileDamage damage)
@@ -62,11 +64,16 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
     const QString root = out + QStringLiteral("/RecordFile");
     QDir(root).removeRecursively();
 
-    // Every segment first, in index order; then the encoding, on `jobs` threads.
+    // Every segment first, in the order the recorder writes them; then the encoding, on `jobs`
+    // threads. The recorder runs on this machine's clock (TZ): a file starts at a moment, is
+    // named and timed by what the clock shows then, and runs on from there in its own time. As a
+    // recorder does, a file closes when the clock is set forward or back (its time would no longer
+    // be the clock's) and the next one opens at the change.
     struct Task {
-        QDate date;
+        QDate date;  // the date folder: the day of its start on the recorder's clock
         LocalFolder::ChannelRecord rec;
-        std::int64_t start, end;
+        std::int64_t moment;      // its start, seconds since 1970 UTC
+        std::int64_t start, end;  // on the recorder's clock
         unsigned type;
         QString name, dir;
         SampleGen::SegmentResult result;
@@ -78,30 +85,36 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
         const QDate date = o.start_date.addDays(d);
         for (int c = 0; c < o.channels; ++c) {
             LocalFolder::ChannelRecord rec{o.source_name.toUtf8(), o.source_number, o.first_channel + c};
-            std::int64_t next = QDateTime(date, o.first_time).toSecsSinceEpoch();
-            std::set<std::pair<std::int64_t, std::int64_t>> names;  // local start and end texts used
+            std::int64_t next =
+                o.first_offset_s
+                    ? QDateTime(date, o.first_time, Qt::OffsetFromUTC, *o.first_offset_s).toSecsSinceEpoch()
+                    : QDateTime(date, o.first_time).toSecsSinceEpoch();
+            std::set<std::pair<std::int64_t, std::int64_t>> names;  // start and end used
             for (int k = 0; k < o.segments_per_day; ++k) {
                 Task t;
-                t.date = date;
                 t.rec = rec;
-                t.start = next;
-                t.end = t.start + o.segment_length_s;
-                // As a recorder does: a file closes when the clock is set back (its name would end
-                // before it starts), and the next one opens at the change.
-                const std::int64_t change = LocalFolder::clockSetBackWithin(t.start, t.end);
-                if (change > t.start + 1)
-                    t.end = change - 1;
-                next = (change > t.start + 1 ? change : t.end) + o.gap_s;
-                // Names are local times: in the repeated hour a later file may not take an earlier
-                // one's name (it would overwrite it); it starts a second later.
-                while (!names.insert({LocalFolder::localStamp(t.start), LocalFolder::localStamp(t.end)}).second &&
-                       t.start + 1 < t.end) {
-                    ++t.start;
+                t.moment = next;
+                std::int64_t until = t.moment + o.segment_length_s;
+                if (const std::optional<std::int64_t> change = LocalFolder::clockChangeWithin(t.moment, until))
+                    until = *change;
+                next = until + o.gap_s;
+                t.start = rtk::MomentToWall(t.moment);
+                t.end = t.start + (until - t.moment);
+                if (t.start < 0) {
+                    *error = QStringLiteral("a segment starts before 1970 on this machine's clock");
+                    return false;
                 }
+                // In the repeated hour a later file may not take an earlier one's name (it would
+                // overwrite it): it starts a second later.
+                while (!names.insert({t.start, t.end}).second && t.start + 1 < t.end) {
+                    ++t.start;
+                    ++t.moment;
+                }
+                t.date = QDateTime::fromSecsSinceEpoch(t.start, Qt::UTC).date();
                 t.type = o.record_types[std::size_t(d * o.segments_per_day + k + c) % o.record_types.size()];
                 t.name = LocalFolder::segmentFileName(t.start, t.end, t.type);
                 t.dir = QStringLiteral("RecordFile/%1/%2")
-                            .arg(LocalFolder::dateFolderName(date), LocalFolder::channelFolderName(rec));
+                            .arg(LocalFolder::dateFolderName(t.date), LocalFolder::channelFolderName(rec));
                 tasks.push_back(std::move(t));
             }
         }
@@ -114,6 +127,8 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
             params.channel = t.rec.channel;
             params.start_time = t.start;
             params.duration_s = int(t.end - t.start);
+            if (o.moment_times)
+                params.header_moment = t.moment;
             // Other recorders' files each start at a PTS of their own.
             if (params.header != SampleGen::SegmentParams::Header::Ours)
                 params.first_pts = o.video.first_pts + std::int64_t(i % 16) * 1234567;
@@ -144,30 +159,36 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
                                     {"key", LocalFolder::channelFolderName(rec)},
                                     {"group", QStringLiteral("%1_%2").arg(o.source_name).arg(o.source_number)}});
     }
-    QByteArray index01 = LocalFolder::indexHeader(std::uint32_t(o.days));
-    QByteArray index02, index03;
-    auto flush = [&](const QString& path, QByteArray& bytes) {
-        if (bytes.isEmpty())
-            return true;
+    auto flush = [&](const QString& path, QByteArray bytes) {
         const bool ok = LocalFolder::writeFile(out + QLatin1Char('/') + path, bytes);
         if (!ok)
             *error = QStringLiteral("cannot write %1/%2").arg(out, path);
-        bytes.clear();
         return ok;
     };
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        const Task& t = tasks[i];
-        const QString dateDir = QStringLiteral("RecordFile/") + LocalFolder::dateFolderName(t.date);
-        if (i % std::size_t(o.segments_per_day * o.channels) == 0) {
-            index01 += LocalFolder::dateRecord(t.date);
-            dates.append(LocalFolder::dateFolderName(t.date));
-            index02 = LocalFolder::indexHeader(std::uint32_t(o.channels));
+    // The index files: the dates, each date's channels, each channel's segments on that date in the
+    // order they were written.
+    std::map<QDate, std::map<int, std::vector<std::size_t>>> byDate;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        byDate[tasks[i].date][tasks[i].rec.channel].push_back(i);
+    QByteArray index01 = LocalFolder::indexHeader(std::uint32_t(byDate.size()));
+    for (const auto& [date, byChannel] : byDate) {
+        const QString dateDir = QStringLiteral("RecordFile/") + LocalFolder::dateFolderName(date);
+        index01 += LocalFolder::dateRecord(date);
+        dates.append(LocalFolder::dateFolderName(date));
+        QByteArray index02 = LocalFolder::indexHeader(std::uint32_t(byChannel.size()));
+        for (const auto& [channel, segments] : byChannel) {
+            const Task& first = tasks[segments.front()];
+            index02 += LocalFolder::channelRecord(first.rec);
+            QByteArray index03 = LocalFolder::indexHeader(std::uint32_t(segments.size()));
+            for (std::size_t i : segments)
+                index03 += LocalFolder::segmentRecord(tasks[i].start, tasks[i].end, tasks[i].type);
+            if (!flush(first.dir + QStringLiteral("/index03.bin"), index03))
+                return false;
         }
-        if (i % std::size_t(o.segments_per_day) == 0) {
-            index02 += LocalFolder::channelRecord(t.rec);
-            index03 = LocalFolder::indexHeader(std::uint32_t(o.segments_per_day));
-        }
-        index03 += LocalFolder::segmentRecord(t.start, t.end, t.type);
+        if (!flush(dateDir + QStringLiteral("/index02.bin"), index02))
+            return false;
+    }
+    for (const Task& t : tasks) {
         QJsonArray keys;
         for (const SampleGen::Keyframe& kf : t.result.keyframes)
             keys.append(QJsonObject{{"pos", qint64(kf.pos)},
@@ -180,17 +201,13 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
                                  {"name", t.name},
                                  {"start", qint64(t.start)},
                                  {"end", qint64(t.end)},
+                                 {"start_moment", qint64(t.moment)},
                                  {"start_text", timeText(t.start)},
                                  {"end_text", timeText(t.end)},
                                  {"size", qint64(t.result.size_bytes)},
                                  {"type", int(t.type)},
                                  {"frames", t.result.frames},
                                  {"keyframes", keys}});
-        if ((i + 1) % std::size_t(o.segments_per_day) == 0 && !flush(t.dir + QStringLiteral("/index03.bin"), index03))
-            return false;
-        if ((i + 1) % std::size_t(o.segments_per_day * o.channels) == 0 &&
-            !flush(dateDir + QStringLiteral("/index02.bin"), index02))
-            return false;
     }
     if (!flush(QStringLiteral("RecordFile/index01.bin"), index01))
         return false;
@@ -220,8 +237,9 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
                          {"channels", channels},
                          {"dates", dates},
                          {"files", files}};
-    QByteArray json = QJsonDocument(manifest).toJson();
-    return flush(QStringLiteral("manifest.json"), json);
+    if (o.moment_times)
+        manifest.insert(QStringLiteral("times"), QStringLiteral("moment"));
+    return flush(QStringLiteral("manifest.json"), QJsonDocument(manifest).toJson());
 }
 
 }  // namespace
@@ -262,7 +280,9 @@ int RunFolderCommand(const QStringList& args)
     const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("number of days (2)"), QStringLiteral("n"),
                                   QStringLiteral("2"));
     const QCommandLineOption firstTime(QStringLiteral("first-time"),
-                                       QStringLiteral("start of each day's first segment, hh:mm:ss (10:00:00)"),
+                                       QStringLiteral("start of each day's first segment on this machine's clock, "
+                                                      "hh:mm:ss, or hh:mm:ss+hh:mm (its offset from UTC: one pass "
+                                                      "of an hour the clock shows twice) (10:00:00)"),
                                        QStringLiteral("time"), QStringLiteral("10:00:00"));
     const QCommandLineOption perDay(QStringLiteral("segments-per-day"),
                                     QStringLiteral("segments per channel and day (3)"), QStringLiteral("n"),
@@ -308,13 +328,16 @@ int RunFolderCommand(const QStringList& args)
     const QCommandLineOption bitrate(QStringLiteral("bitrate"),
                                      QStringLiteral("average video rate in kbit/s (0 = constant quality)"),
                                      QStringLiteral("kbps"), QStringLiteral("0"));
+    const QCommandLineOption momentTimes(QStringLiteral("moment-times"),
+                                         QStringLiteral("write times as moments of this machine's zone, without "
+                                                        "the wall-clock flag, as files were written before"));
     const QCommandLineOption broken(QStringLiteral("broken"),
                                     QStringLiteral("damage every segment file, the index files kept: empty (0 bytes), "
                                                    "missing, unreadable (mode 000) or fifo (a FIFO never written)"),
                                     QStringLiteral("kind"));
     p.addOptions({jobs,   channels,     firstChannel, startDate, days,   firstTime, perDay, length,
                   gap,    types,        size,         fps,       keyint, bframes,   audio,  ps,
-                  source, sourceNumber, header,       firstPts,  camera, bitrate,   broken});
+                  source, sourceNumber, header,       firstPts,  camera, bitrate,   broken, momentTimes});
     p.process(QStringList{QStringLiteral("varpen-sample folder")} + args);
     QTextStream err(stderr);
     if (p.positionalArguments().size() != 1) {
@@ -326,7 +349,17 @@ int RunFolderCommand(const QStringList& args)
     o.first_channel = p.value(firstChannel).toInt();
     o.start_date = QDate::fromString(p.value(startDate), QStringLiteral("yyyy-MM-dd"));
     o.days = p.value(days).toInt();
-    o.first_time = QTime::fromString(p.value(firstTime), QStringLiteral("hh:mm:ss"));
+    const QString first = p.value(firstTime);
+    o.first_time = QTime::fromString(first.left(8), QStringLiteral("hh:mm:ss"));
+    if (first.size() == 14 && (first[8] == QLatin1Char('+') || first[8] == QLatin1Char('-'))) {
+        const QTime offset = QTime::fromString(first.mid(9), QStringLiteral("hh:mm"));
+        if (offset.isValid())
+            o.first_offset_s = (first[8] == QLatin1Char('-') ? -1 : 1) * offset.msecsSinceStartOfDay() / 1000;
+        else
+            o.first_time = QTime();
+    } else if (first.size() != 8) {
+        o.first_time = QTime();
+    }
     o.segments_per_day = p.value(perDay).toInt();
     o.segment_length_s = p.value(length).toInt();
     o.gap_s = p.value(gap).toInt();
@@ -367,6 +400,7 @@ int RunFolderCommand(const QStringList& args)
     o.source_name = p.value(source);
     o.source_number = p.value(sourceNumber).toInt();
     o.jobs = p.value(jobs).toInt();
+    o.moment_times = p.isSet(momentTimes);
     if (p.isSet(broken) && !LocalFolder::fileDamageNamed(p.value(broken), &o.broken_segments)) {
         err << "bad --broken (empty, missing, unreadable or fifo)\n";
         return 2;

@@ -1,5 +1,7 @@
 #include "tools/varpen-sample/LocalFolder.h"
 
+#include "platform/rtk/WallClock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,23 +26,31 @@ void put32(QByteArray& b, int off, std::uint32_t v)
         b[off + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-struct tm localTm(std::int64_t t)
+// The offset from UTC of this machine's clock at moment t.
+long offsetAt(std::int64_t t)
 {
     const time_t tt = time_t(t);
     struct tm tmv {};
     localtime_r(&tt, &tmv);
-    return tmv;
+    return tmv.tm_gmtoff;
+}
+
+rtk::LocalFields wallFields(std::int64_t t)
+{
+    rtk::LocalFields f;
+    rtk::TimeToWall(t, &f);
+    return f;
 }
 
 void putTime(QByteArray& b, int off, std::int64_t t)
 {
-    const struct tm tmv = localTm(t);
-    put16(b, off, std::uint32_t(tmv.tm_year + 1900));
-    b[off + 2] = char(tmv.tm_mon + 1);
-    b[off + 3] = char(tmv.tm_mday);
-    b[off + 4] = char(tmv.tm_hour);
-    b[off + 5] = char(tmv.tm_min);
-    b[off + 6] = char(tmv.tm_sec);
+    const rtk::LocalFields f = wallFields(t);
+    put16(b, off, std::uint32_t(f.year));
+    b[off + 2] = char(f.month);
+    b[off + 3] = char(f.day);
+    b[off + 4] = char(f.hour);
+    b[off + 5] = char(f.minute);
+    b[off + 6] = char(f.second);
 }
 
 }  // namespace
@@ -80,24 +90,16 @@ QByteArray segmentRecord(std::int64_t start, std::int64_t end, std::uint32_t typ
     return b;
 }
 
-std::int64_t localStamp(std::int64_t t)
+std::optional<std::int64_t> clockChangeWithin(std::int64_t start, std::int64_t end)
 {
-    const struct tm a = localTm(t);
-    return ((((std::int64_t(a.tm_year + 1900) * 100 + a.tm_mon + 1) * 100 + a.tm_mday) * 100 + a.tm_hour) * 100 +
-            a.tm_min) *
-               100 +
-           a.tm_sec;
-}
-
-std::int64_t clockSetBackWithin(std::int64_t start, std::int64_t end)
-{
-    const long before = localTm(start).tm_gmtoff;
-    if (localTm(end).tm_gmtoff >= before)
-        return -1;
-    std::int64_t lo = start, hi = end;  // offset(lo) == before, offset(hi) < before
+    // Clock changes lie months apart: within a recording's span the offset changes once at most.
+    const long before = offsetAt(start);
+    if (offsetAt(end) == before)
+        return std::nullopt;
+    std::int64_t lo = start, hi = end;  // offset(lo) == before, offset(hi) != before
     while (hi - lo > 1) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        (localTm(mid).tm_gmtoff >= before ? lo : hi) = mid;
+        (offsetAt(mid) == before ? lo : hi) = mid;
     }
     return hi;
 }
@@ -115,10 +117,9 @@ QString channelFolderName(const ChannelRecord& c)
 QString segmentFileName(std::int64_t start, std::int64_t end, std::uint32_t type)
 {
     char buf[160];
-    const struct tm a = localTm(start), z = localTm(end);
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d_%04d%02d%02d%02d%02d%02d_%u.mp4", a.tm_year + 1900,
-                  a.tm_mon + 1, a.tm_mday, a.tm_hour, a.tm_min, a.tm_sec, z.tm_year + 1900, z.tm_mon + 1, z.tm_mday,
-                  z.tm_hour, z.tm_min, z.tm_sec, type);
+    const rtk::LocalFields a = wallFields(start), z = wallFields(end);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d_%04d%02d%02d%02d%02d%02d_%u.mp4", a.year, a.month, a.day,
+                  a.hour, a.minute, a.second, z.year, z.month, z.day, z.hour, z.minute, z.second, type);
     return QString::fromLatin1(buf);
 }
 

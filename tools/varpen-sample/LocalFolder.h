@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace LocalFolder {
 
@@ -21,16 +22,16 @@ struct ChannelRecord {
 QByteArray indexHeader(std::uint32_t count);
 QByteArray dateRecord(const QDate& date);
 QByteArray channelRecord(const ChannelRecord& c);
-// Start and end as local time; `type` is the segment number of the file name.
+// Start and end on the recorder's wall clock (platform/rtk/WallClock.h); `type` is the segment
+// number of the file name.
 QByteArray segmentRecord(std::int64_t start, std::int64_t end, std::uint32_t type);
 
 QString dateFolderName(const QDate& date);
 QString channelFolderName(const ChannelRecord& c);
-// The moment within (start, end] at which the clock is set back (the local time shown goes back),
-// or -1 when it is not set back there.
-std::int64_t clockSetBackWithin(std::int64_t start, std::int64_t end);
-// "YYYYMMDDhhmmss" of the local time of t, as a number.
-std::int64_t localStamp(std::int64_t t);
+// The moment (seconds since 1970 UTC) within (start, end] at which this machine's clock is set
+// forward or back; none when it is not changed there.
+std::optional<std::int64_t> clockChangeWithin(std::int64_t start, std::int64_t end);
+// The segment file name of a start and end on the recorder's wall clock.
 QString segmentFileName(std::int64_t start, std::int64_t end, std::uint32_t type);
 
 // Writes `bytes` to `path`, creating its folder. False on failure.

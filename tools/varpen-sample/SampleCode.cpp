@@ -73,7 +73,8 @@ Mark read(const QImage& source)
     }
     const std::uint64_t payload = word >> 16;
     m.valid = std::uint16_t(word & 0xFFFF) == crc16(payload);
-    m.time = std::int64_t(payload >> 16) + kEpoch2000;
+    // Signed: from 1931 to 2068.
+    m.time = std::int64_t(std::int32_t(std::uint32_t(payload >> 16))) + kEpoch2000;
     m.frame = int((payload >> 8) & 0xFF);
     m.channel = int(payload & 0xFF);
     return m;

@@ -95,7 +95,7 @@ QImage paintFrame(const SegmentParams& p, int n)
     painter.fillRect(x, p.height / 3, bar_w, p.height / 6, QColor(240, 200, 40));
     const std::int64_t t = p.start_time + n / p.fps;
     const int frame_in_second = n % p.fps;
-    const QDateTime dt = QDateTime::fromSecsSinceEpoch(t);
+    const QDateTime dt = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);  // the wall clock's fields
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(std::max(10, p.height / 9));
     font.setBold(true);
@@ -263,6 +263,10 @@ bool encodeTo(QFile& file, const SegmentParams& p, SegmentResult* result, QStrin
     h.height = std::uint16_t(p.height);
     h.frame_rate_milli = std::uint32_t(p.fps * 1000);
     h.start_time = p.start_time;
+    if (p.header_moment >= 0) {
+        h.start_time = p.header_moment;
+        h.flags = 0;
+    }
     h.pts_origin = p.first_pts;
     std::uint8_t head[SF_HEADER_SIZE];
     SF_SerialiseHeader(&h, head);

@@ -18,7 +18,11 @@ namespace SampleGen {
 
 struct SegmentParams {
     int channel = 1;
-    std::int64_t start_time = 0;  // time_t of the first frame
+    std::int64_t start_time = 0;  // the recorder's wall clock at the first frame (seconds; see
+                                  // platform/rtk/WallClock.h): the header's start and the marks
+    // >= 0: the header keeps this moment (seconds since 1970 UTC) as its start and no wall-clock
+    // flag, as files were written before; the marks stay on the wall clock.
+    std::int64_t header_moment = -1;
     int duration_s = 4;
     int frame_count = 0;  // > 0: this many pictures in place of duration_s x fps
     int width = 352;

@@ -94,6 +94,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("zone");
         const QVector<sweep::Kind> kinds = sweep::Kinds();
         QVERIFY2(!kinds.isEmpty(), "no recording kinds: the sweep_samples fixture did not run");
         const sweep::Source layouts[] = {sweep::Source::DiskPlain, sweep::Source::DiskNvr, sweep::Source::DiskDvr};
@@ -101,13 +102,25 @@ private slots:
         for (const sweep::Kind& k : kinds) {
             if (k.container != QLatin1String("ps"))
                 continue;
-            for (const sweep::Source s : {sweep::Source::Folder, layouts[n++ % 3]})
-                QTest::newRow(qPrintable(k.name + QLatin1Char('/') + sweep::SourceName(s))) << k.name << int(s);
+            for (const sweep::Source s : sweep::SourcesOf(k, {sweep::Source::Folder, layouts[n++ % 3]})) {
+                const QString row = k.name + QLatin1Char('/') + sweep::SourceName(s);
+                if (k.zones.isEmpty())
+                    QTest::newRow(qPrintable(row)) << k.name << int(s) << QString();
+                // A set for time itself: read in the writer's zone and in the last one listed.
+                if (!k.zones.isEmpty())
+                    QTest::newRow(qPrintable(row + QLatin1Char('@') + k.zones.first())) << k.name << int(s)
+                                                                                      << k.zones.first();
+                if (k.zones.size() > 1)
+                    QTest::newRow(qPrintable(row + QLatin1Char('@') + k.zones.last())) << k.name << int(s)
+                                                                                     << k.zones.last();
+            }
         }
     }
     void everyPeriodWholeAtBothEnds()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         QVERIFY(!k.files.isEmpty());

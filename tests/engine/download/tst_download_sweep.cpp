@@ -90,6 +90,8 @@ private slots:
     void byFileGivesEachRecordingAsItIs()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         const SingleFileList files = Search(k, sweep::Source(source));
@@ -118,6 +120,8 @@ private slots:
     void byTimePiecesMeetAtEachFileChange()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         const SingleFileList files = Search(k, sweep::Source(source));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/WallClock.h"
 #include "engine/WorkerReaper.h"
 #include "platform/rtk/rtk.h"
 #include "tests/engine/download/DownloadFixture.h"
@@ -201,8 +202,8 @@ private slots:
         QFETCH(QString, image);
         QFETCH(QString, mode);
         const std::string path = (BuildDir() + "/samples/test/" + image).toStdString();
-        const time_t from = QDateTime(QDate(2024, 1, 30), QTime(0, 0)).toSecsSinceEpoch();
-        const time_t to = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)).toSecsSinceEpoch();
+        const time_t from = WallSeconds(QDate(2024, 1, 30), QTime(0, 0));
+        const time_t to = WallSeconds(QDate(2024, 1, 31), QTime(23, 59, 59));
         SingleFileList files;
         QVERIFY(CFileSearch().SearchChannelFiles(files, path, 0, "", from, to, 0, false));
         QCOMPARE(int(files.size()), 4);
@@ -243,8 +244,8 @@ private slots:
     {
         // The image ends inside the data of its last recording: that stream fails.
         const std::string path = (BuildDir() + "/samples/test/disk-broken-truncated.img").toStdString();
-        const time_t from = QDateTime(QDate(2024, 1, 30), QTime(0, 0)).toSecsSinceEpoch();
-        const time_t to = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)).toSecsSinceEpoch();
+        const time_t from = WallSeconds(QDate(2024, 1, 30), QTime(0, 0));
+        const time_t to = WallSeconds(QDate(2024, 1, 31), QTime(23, 59, 59));
         SingleFileList files;
         QVERIFY(CFileSearch().SearchChannelFiles(files, path, 1, "", from, to, 0, false));
         QVERIFY(!files.empty());
@@ -831,8 +832,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             QCOMPARE(f.write(image), image.size());
         }
-        const time_t from = QDateTime(QDate(2024, 1, 30), QTime(0, 0)).toSecsSinceEpoch();
-        const time_t to = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)).toSecsSinceEpoch();
+        const time_t from = WallSeconds(QDate(2024, 1, 30), QTime(0, 0));
+        const time_t to = WallSeconds(QDate(2024, 1, 31), QTime(23, 59, 59));
         int refused = 0;
         for (int channel : {0, 1}) {
             SingleFileList files;

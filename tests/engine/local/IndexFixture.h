@@ -1,6 +1,7 @@
 // Writes small local recording folders byte by byte for the index tests.
 #pragma once
 
+#include "app/WallClock.h"
 #include "tools/varpen-sample/LocalFolder.h"
 #include "tests/support/WriteFile.h"
 
@@ -26,7 +27,7 @@ inline void Write(const QString& path, const QByteArray& bytes)
 
 inline qint64 At(const QString& text)
 {
-    return QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss").toSecsSinceEpoch();
+    return WallSeconds(QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss"));
 }
 
 inline LocalFolder::ChannelRecord Channel(const char* source, int number, int channel)

@@ -52,10 +52,10 @@ inline ToolRun RunTool(const QString& name, const QStringList& args, int timeout
     return r;
 }
 
-// A time as the tools take it on their command line (local time).
+// A time as the tools take it on their command line (the recorder's clock).
 inline QString TimeText(qint64 t)
 {
-    return QDateTime::fromSecsSinceEpoch(t).toString("yyyy-MM-dd hh:mm:ss");
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString("yyyy-MM-dd hh:mm:ss");
 }
 
 inline QByteArray ReadAll(const QString& path)

@@ -23,6 +23,7 @@ private slots:
     void channelGroupsAcrossDates();
     void channelOnDay_data();
     void channelOnDay();
+    void channelOnDaysOfEveryYear();
     void filesOfAWindow();
     void missingAndCutPiecesListWhatIsThere();
     void namesAreFoundWhateverTheirCase();
@@ -166,6 +167,29 @@ void TestLocalIndex::channelOnDay()
     QTemporaryDir dir;
     WriteFolder(dir.path());
     QCOMPARE(RecordIndex().HasChannelOnDay(dir.path().toUtf8().constData(), key.toStdString(), year, month, day), has);
+}
+
+// The recording-day checker's question holds for the days of every year a recording may have.
+void TestLocalIndex::channelOnDaysOfEveryYear()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/RecordFile";
+    const QList<QDate> days{QDate(1970, 1, 1), QDate(1999, 12, 31), QDate(2000, 1, 1), QDate(2063, 12, 31),
+                            QDate(2064, 1, 1)};
+    QList<QByteArray> dates;
+    for (const QDate& d : days) {
+        dates << LocalFolder::dateRecord(d);
+        Write(root + "/" + d.toString("yyyyMMdd") + "/index02.bin",
+              Index({LocalFolder::channelRecord(Channel("NVR", 1, 1))}));
+    }
+    Write(root + "/index01.bin", Index(dates));
+    for (const QDate& d : days) {
+        QVERIFY2(
+            RecordIndex().HasChannelOnDay(dir.path().toUtf8().constData(), "NVR_1_1", d.year(), d.month(), d.day()),
+            qPrintable(d.toString(Qt::ISODate)));
+        QVERIFY(
+            !RecordIndex().HasChannelOnDay(dir.path().toUtf8().constData(), "NVR_1_2", d.year(), d.month(), d.day()));
+    }
 }
 
 static std::vector<std::string> Names(const std::list<std::string>& paths)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/PlayBackInteraction.h"
+#include "engine/SynPlaybackInteraction.h"
 #include "engine/WorkerReaper.h"
 #include "platform/vrend/VideoSurface.h"
 #include "platform/vrend/vrend_test.h"
@@ -95,6 +96,8 @@ private slots:
     void clickShowsThePictureOfItsSecondAtItsTime()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         VideoSurface surface;
@@ -104,8 +107,11 @@ private slots:
         QStringList wrong;
         std::unique_ptr<WorkerLatch> ending;  // holds the end of the player stopped last
         for (std::int64_t t = k.files.front().start; t < k.files.back().end; ++t) {
-            const auto in =
-                std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
+            auto in = std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
+            // Of a long gap (an hour the clock skipped, the hour before a second pass of it) its first
+            // and its last two seconds.
+            if (in != k.files.begin() && t > (in - 1)->end && in->start - t > 2)
+                t = in->start - 2;
             const std::int64_t second = std::max(t, in->start);
             const bool seek = engine.IsPlaying();
             if (seek)
@@ -141,12 +147,14 @@ private slots:
     }
 
     // Started a second before a file's end and played a frame at a time two seconds into the next
-    // file (past its first keyframe after its first second): the marks shown only go forward, and
-    // the time shown with each is its own.
+    // file (past its first keyframe after its first second; to its last picture, when it is
+    // shorter): the marks shown only go forward, and the time shown with each is its own.
     void marksGoForwardAcrossEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
     void marksGoForwardAcrossEachFileChange()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         VideoSurface surface;
@@ -172,7 +180,8 @@ private slots:
                 }
             };
             look();
-            const qint64 into_next = k.Code(after.start + 2, 0);
+            // Its third second, or its last picture when it is shorter.
+            const qint64 into_next = std::min(k.Code(after.start + 2, 0), k.Code(after.end, 0) - 1);
             for (int n = 0; n < 5 * k.fps && (shown.isEmpty() || shown.last() < into_next) && engine.IsPlaying(); ++n) {
                 if (!QTest::qWaitFor([&] { return PictureWaiting(engine) || !engine.IsPlaying(); }, kSettle_ms))
                     break;
@@ -191,16 +200,92 @@ private slots:
         }
     }
 
+    // Two windows in step on a kind's recording, put two seconds before each file change and played on
+    // at 1x a frame at a time on the players' clock into the next file's third second (or to its last
+    // picture): the step reads a time of each window once it shows a picture, neither stands at the
+    // change (the group is held for the window that opens its next file last, at no cost of the
+    // clock), and in the next file the two stay within a third of a second of each other (a window
+    // that falls behind on a busy machine drops its late pictures).
+    // The sets for time itself, in their writers' zones; and the kinds of recording, from the folder.
+    void windowsInStepCrossEachFileChange_data()
+    {
+        sweep::AddColumns();
+        sweep::AddKindRows(
+            {sweep::Source::Folder, sweep::Source::DiskNvr}, [](const sweep::Kind& k) { return !k.zones.isEmpty(); },
+            sweep::Zones::Writer);
+        sweep::AddKindRows({sweep::Source::Folder}, [](const sweep::Kind& k) { return k.zones.isEmpty(); });
+    }
+    void windowsInStepCrossEachFileChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        VideoSurface sa, sb;
+        sa.resize(176, 144);
+        sb.resize(176, 144);
+        CPlayBackInteraction a, b;
+        QCOMPARE(int(Search(a, k, sweep::Source(source)).size()), k.files.size());
+        QCOMPARE(int(Search(b, k, sweep::Source(source)).size()), k.files.size());
+        Varpen::SynPlaybackInteraction sync;
+        QVERIFY(sync.AddInteraction(&a, sa.surfaceId()));
+        QVERIFY(sync.AddInteraction(&b, sb.surfaceId()));
+        QVERIFY(sync.Start());
+        const std::int64_t frame_ns = 1'000'000'000 / k.fps;
+        for (int i = 0; i + 1 < k.files.size(); ++i) {
+            const sweep::File& before = k.files[i];
+            const sweep::File& after = k.files[i + 1];
+            const std::int64_t from = std::max(before.start, before.end - 2);
+            const QString change = QStringLiteral("change %1").arg(i + 1);
+            QVERIFY2(sync.PlayAt(time_t(from)), qPrintable(change));
+            QVERIFY2(WaitFor([&] { return !sync.IsPositioning(); }), qPrintable(change));
+            QVERIFY2(WaitFor([&] { return a.GetCurrentTime() != -1 && b.GetCurrentTime() != -1; }),
+                     qPrintable(change + QStringLiteral(": the step reads no time of a window")));
+            // The frames of the recording up to the next file's third second, and as many again: a
+            // group that stood at the change for seconds would need more.
+            const qint64 target = std::min(k.Code(after.start + 2, 0), k.Code(after.end, 0) - 1);
+            const std::int64_t due = target - k.Code(from, 0) + 1;
+            qint64 ca = -1, cb = -1, worst = 0;
+            std::int64_t n = 0;
+            for (; n < 2 * due && (ca < target || cb < target); ++n) {
+                m_clock->Advance(frame_ns);
+                ca = Shown(a, sa, k);
+                cb = Shown(b, sb, k);
+                QVERIFY2(a.IsPlaying() && b.IsPlaying(), qPrintable(change));
+                const auto inAfter = [&](qint64 c) { return c >= k.Code(after.start, 0) && c < k.Code(after.end, 0); };
+                if (inAfter(ca) && inAfter(cb))
+                    worst = std::max(worst, std::abs(ca - cb));
+                QCoreApplication::processEvents();
+            }
+            QVERIFY2(ca >= target && cb >= target,
+                     qPrintable(change + QStringLiteral(": after %1 frames the windows show %2.%3 and %4.%5")
+                                             .arg(n)
+                                             .arg(ca / k.fps - after.start)
+                                             .arg(ca % k.fps)
+                                             .arg(cb / k.fps - after.start)
+                                             .arg(cb % k.fps)));
+            QVERIFY2(worst <= k.fps / 3, qPrintable(change + QStringLiteral(": %1 pictures apart").arg(worst)));
+        }
+        sync.StopAll();
+    }
+
     // Started at each second of the middle file, a window shows the second's first picture and
     // steps back from there a picture at a time, each at its time, to the keyframe its stream began
     // with, and no further: wherever that keyframe lies in the packets of a program stream (the
     // cut clears what comes before it in its packs, its timestamps too, so the keyframe may have
     // no time of its own and a large picture's worth of cleared bytes may come before it). From
     // the folder.
-    void stepsBackToTheKeyframeOfTheStart_data() { sweep::AddRows({sweep::Source::Folder}); }
+    void stepsBackToTheKeyframeOfTheStart_data()
+    {
+        sweep::AddRows(
+            {sweep::Source::Folder}, [](const sweep::Kind&) { return true; }, sweep::Zones::Writer);
+    }
     void stepsBackToTheKeyframeOfTheStart()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         QFETCH(int, source);
         const sweep::Kind k = sweep::KindNamed(kind);
         const sweep::File& f = k.files[k.files.size() / 2];

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/WallClock.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/StreamPlayer.h"
 #include "engine/SynPlaybackInteraction.h"
@@ -1617,8 +1618,8 @@ private:
     // Midnight of a day relative to the first sample day.
     time_t DayStart(int days) const
     {
-        const QDate first = QDateTime::fromSecsSinceEpoch(m_tiny.files[0].start).date();
-        return time_t(QDateTime(first.addDays(days), QTime(0, 0)).toSecsSinceEpoch());
+        const QDate first = WallDateTime(m_tiny.files[0].start).date();
+        return time_t(WallSeconds(first.addDays(days), QTime(0, 0)));
     }
 };
 

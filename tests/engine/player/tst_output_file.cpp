@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "app/WallClock.h"
 #include "engine/OutputFile.h"
 #include "platform/rtk/rtk.h"
 
@@ -182,7 +183,7 @@ private slots:
         Varpen::COutputPackage package;
         package.SetSaveFolder(dir.path().toStdString());
         Varpen::COutputPackage::Name name;
-        name.dateOf = name.stamp = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)).toSecsSinceEpoch();
+        name.dateOf = name.stamp = WallSeconds(QDate(2024, 1, 2), QTime(3, 4, 5));
         name.channelPlusOne = 1;
         const bool opened = package.Open(name);
         Varpen::SetOutputNameClock(nullptr);

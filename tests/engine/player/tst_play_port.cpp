@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "app/WallClock.h"
 #include "app/SettingsManager.h"
 #include "engine/OutputFile.h"
 #include "engine/PlayPort.h"
@@ -128,7 +129,7 @@ private slots:
         if (expected.isEmpty())
             QCOMPARE(t, time_t(-1));
         else
-            QCOMPARE(QDateTime::fromSecsSinceEpoch(t).toString("yyyy-MM-dd hh:mm:ss"), expected);
+            QCOMPARE(WallDateTime(t).toString("yyyy-MM-dd hh:mm:ss"), expected);
     }
 
     void portMap()
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(code >= 0);
         // The name's stamp is the time shown when asked; the picture is the next frame.
         const QString stamp = QFileInfo(path).fileName().mid(9, 14);
-        const std::int64_t nameTime = QDateTime::fromString(stamp, "yyyyMMddhhmmss").toSecsSinceEpoch();
+        const std::int64_t nameTime = WallSeconds(QDateTime::fromString(stamp, "yyyyMMddhhmmss"));
         const std::int64_t pictureTime = kStart + code / 25;
         QVERIFY(pictureTime - nameTime >= 0 && pictureTime - nameTime <= 1);
         // Paused or stepping: refused at once.

@@ -1,6 +1,7 @@
 // Small recorder-disk images for the search tests, written with the disk library's writer.
 #pragma once
 
+#include "app/WallClock.h"
 #include "platform/diskrec/DiskImageWriter.h"
 #include "platform/streamfmt/streamfmt.h"
 
@@ -11,7 +12,7 @@ namespace DiskFixture {
 
 inline qint64 At(const QString& text)
 {
-    return QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss").toSecsSinceEpoch();
+    return WallSeconds(QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss"));
 }
 
 // A file of `channel` (1-based) with a valid stream header and a little filler data.

@@ -1,4 +1,5 @@
 // Records, time helpers, role data list and engine events.
+#include "app/WallClock.h"
 #include "engine/EngineEvents.h"
 #include "engine/Records.h"
 #include "engine/RoleDataList.h"
@@ -92,7 +93,7 @@ void TestEngineRecords::stamps()
     QFETCH(QString, local);
     QFETCH(QString, fileStamp);
     QFETCH(QString, dateStamp);
-    const time_t t = QDateTime::fromString(local, "yyyy-MM-dd hh:mm:ss").toSecsSinceEpoch();
+    const time_t t = WallSeconds(QDateTime::fromString(local, "yyyy-MM-dd hh:mm:ss"));
     QCOMPARE(QString::fromStdString(TimeToFileStamp(t)), fileStamp);
     QCOMPARE(QString::fromStdString(TimeToDateStamp(t)), dateStamp);
     QCOMPARE(qint64(StampToTime(fileStamp.toLatin1().constData())), qint64(t));

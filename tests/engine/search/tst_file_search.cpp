@@ -1,5 +1,6 @@
 // Recording search, day walk, stream source and disk channel scan, on recorder-disk images and
 // on local folders made by varpen-sample.
+#include "app/WallClock.h"
 #include "engine/FileSearch.h"
 #include "engine/RecordIndex.h"
 #include "engine/SearchDiskThread.h"
@@ -86,8 +87,7 @@ QStringList TestFileSearch::Describe(const SingleFileList& files)
 {
     QStringList out;
     for (const SingleFilePtr& f : files)
-        out << QDateTime::fromSecsSinceEpoch(f->GetStartTime()).toString("dd hh:mm") + " t" +
-                   QString::number(f->GetRecordType());
+        out << WallDateTime(f->GetStartTime()).toString("dd hh:mm") + " t" + QString::number(f->GetRecordType());
     return out;
 }
 
@@ -169,7 +169,7 @@ void TestFileSearch::dayWalk()
     CFileSearch().SearchDiskFilesByDay(found, "", 0, At(from), At(to), m_dir.filePath(image).toStdString(), false);
     QStringList got;
     for (time_t d : found)
-        got << QDateTime::fromSecsSinceEpoch(d).toString("yyyy-MM-dd");
+        got << WallDateTime(d).toString("yyyy-MM-dd");
     QCOMPARE(got, days);
 }
 
@@ -217,7 +217,7 @@ void TestFileSearch::localDayWalkMarksTheMonthsLastDay()
                                        m_local.toStdString(), true);
     QStringList got;
     for (time_t d : found)
-        got << QDateTime::fromSecsSinceEpoch(d).toString("yyyy-MM-dd");
+        got << WallDateTime(d).toString("yyyy-MM-dd");
     QCOMPARE(got, (QStringList{"2024-01-30", "2024-01-31"}));
     CFileSearch().SearchDiskFilesByDay(found, "NVR_1", 9, At("2024-01-01 00:00:00"), At("2024-01-31 00:00:00"),
                                        m_local.toStdString(), true);
@@ -307,7 +307,7 @@ void TestFileSearch::diskScan()
     std::vector<time_t> days;
     if (!month.isEmpty()) {
         for (QDate d = QDate::fromString(month + "-01", "yyyy-MM-dd"); d.toString("yyyy-MM") == month; d = d.addDays(1))
-            days.push_back(QDateTime(d, QTime(0, 0)).toSecsSinceEpoch());
+            days.push_back(WallSeconds(d, QTime(0, 0)));
     }
     CSearchDiskThread scan;
     QueuedSpy over(&scan, &CSearchDiskThread::SendWriteOver);

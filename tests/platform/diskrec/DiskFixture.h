@@ -2,6 +2,7 @@
 // can tell exactly which bytes a stream delivered.
 #pragma once
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -14,25 +15,18 @@
 
 namespace disktest {
 
+// The recorder's clock (platform/rtk/WallClock.h) at those fields, also past the years it holds
+// (for damaged tables).
 inline qint64 Local(int y, int mo, int d, int h, int mi, int s)
 {
-    struct tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return int64_t(mktime(&tm));
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
 }
 
 inline DR_DateTime Dt(int64_t t)
 {
-    const time_t tt = time_t(t);
-    struct tm tm {};
-    localtime_r(&tt, &tm);
-    return DR_DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    const QDateTime f = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
+    return DR_DateTime{f.date().year(), f.date().month(),  f.date().day(),
+                       f.time().hour(), f.time().minute(), f.time().second()};
 }
 
 constexpr int kBytesPerSecond = 1000;

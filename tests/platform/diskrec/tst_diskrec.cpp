@@ -279,6 +279,63 @@ private slots:
         QVERIFY(WriteCloseKeyframes(closeKeyframes_));
     }
 
+    // An image written before its entries kept the recorder's clock (moments of the writer's zone,
+    // no wall-clock flag): read as this machine's clock shows them, so right where it keeps the
+    // writer's zone, also in the hour its clock repeats; entries on the recorder's clock read the
+    // same in every zone. Searches list them, and a stream by time starts where that time lies.
+    void timesOfImagesWrittenBefore()
+    {
+        const int64_t firstPass = 1729989000;   // 2024-10-27 00:30:00 UTC: 02:30 in Berlin, summer time
+        const int64_t secondPass = 1729992600;  // 01:30:00 UTC: 02:30 in Berlin again, winter time
+        const int64_t wall = Local(2024, 10, 27, 2, 30, 0);
+        DiskImageWriter writer;
+        for (const int64_t moment : {firstPass, secondPass}) {
+            ImageFile f = MakeFile(1, 1, moment, moment + 10);
+            f.wall_clock = false;
+            writer.AddFile("", std::move(f));
+        }
+        writer.AddFile("", MakeFile(2, 1, wall, wall + 10));
+
+        const struct {
+            const char* zone;
+            QStringList channel1;  // the starts listed
+        } zones[] = {
+            {"Europe/Berlin", {"20241027023000", "20241027023000"}},
+            {"UTC", {"20241027003000", "20241027013000"}},
+            {"Asia/Kolkata", {"20241027060000", "20241027070000"}},
+        };
+        for (const auto& z : zones) {
+            qputenv("TZ", z.zone);
+            tzset();
+            // An image of its own for each zone (the disk layer keeps a table it has read).
+            const std::string path =
+                temp_.Path(QStringLiteral("moments-%1.img").arg(z.zone).replace('/', '-').toStdString());
+            std::string error;
+            QVERIFY2(writer.Write(path, &error), error.c_str());
+            const int64_t day = Local(2024, 10, 27, 0, 0, 0);
+            QStringList starts;
+            for (const Found& f : Search(path, 1, 0, day, day + 86399))
+                starts << QString::fromStdString(f.start);
+            QVERIFY2(starts == z.channel1, qPrintable(QStringLiteral("%1: %2").arg(z.zone, starts.join(' '))));
+            const std::vector<Found> found = Search(path, 2, 0, day, day + 86399);
+            QVERIFY2(found.size() == 1 && found[0].start == "20241027023000", z.zone);
+            // From 02:30:05 of the recorder's clock: the stream from the keyframe its first picture
+            // hangs on (the fixture's keyframes lie 40 ms into their seconds: the one of second 4).
+            const int64_t from = z.zone == QLatin1String("UTC") ? Local(2024, 10, 27, 1, 30, 5) : wall + 5;
+            const int channel = z.zone == QLatin1String("UTC") ? 1 : 2;
+            const DR_DateTime b = Dt(from), e = Dt(from + 2);
+            const DR_DiskPath disk{path.c_str(), {0, 0, 0}};
+            Collector c;
+            const int h = DR_FILE_GetStreamByTime(&disk, &b, &e, channel, 8, &Collector::Callback, &c);
+            QVERIFY2(h >= 0, z.zone);
+            QVERIFY(WaitForEnd(h));
+            DR_FILE_Stop(h);
+            QVERIFY2(!c.data.empty() && c.data.front() == DataByte(channel, 4 * kBytesPerSecond), z.zone);
+        }
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
     void recorderPath_data()
     {
         QTest::addColumn<QString>("text");

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtk/WallClock.h"
 #include "platform/rtk/rtk_test.h"
 #include "platform/streamfmt/PacketLocator.h"
 #include "tools/varpen-sample/SampleCode.h"
@@ -47,7 +48,7 @@ Keys scan(std::int64_t h)
     return k;
 }
 
-const std::int64_t kStart = QDateTime(QDate(2024, 1, 30), QTime(10, 0, 0)).toSecsSinceEpoch();
+const std::int64_t kStart = rtk::WallToTime(rtk::LocalFields{2024, 1, 30, 10, 0, 0});
 
 }  // namespace
 

@@ -125,6 +125,7 @@ class TestStreamHeader : public QObject {
     Q_OBJECT
 private slots:
     void roundTrip();
+    void headerWrittenWithTheMoment();
     void layoutIsLittleEndian();
     void rejectsBadHeaders_data();
     void rejectsBadHeaders();
@@ -156,12 +157,12 @@ static SF_StreamHeader sampleHeader()
     h.container = SF_CONTAINER_MPEGTS;
     h.video_codec = SF_VIDEO_H264;
     h.audio_codec = SF_AUDIO_AAC;
-    h.flags = 0x5a;
+    h.flags = 0x5b;  // the wall-clock flag and others the reader keeps as they are
     h.width = 352;
     h.height = 288;
     h.frame_rate_milli = 25000;
     h.reserved = 0xdeadbeef;
-    h.start_time = 1706605200;  // 2024-01-30 10:00:00 in Berlin
+    h.start_time = 1706608800;  // 2024-01-30 10:00:00 on the recorder's clock
     h.pts_origin = 0x1'2345'6789LL;
     return h;
 }
@@ -197,16 +198,57 @@ void TestStreamHeader::roundTrip()
     QCOMPARE(back.start_time, std::int64_t(-5));
 }
 
+// A header written before start times were kept on the recorder's clock (no wall-clock flag, the
+// moment of the writer's zone): read as this machine's clock shows that moment, flagged, and so
+// written on into a clip; a flagged start is the same in every zone.
+void TestStreamHeader::headerWrittenWithTheMoment()
+{
+    SF_StreamHeader old = sampleHeader();
+    old.flags = 0x5a;
+    old.start_time = 1706605200;  // 2024-01-30 09:00:00 UTC
+    std::uint8_t bytes[SF_HEADER_SIZE];
+    SF_SerialiseHeader(&old, bytes);
+    const struct {
+        const char* zone;
+        std::int64_t wall;
+    } zones[] = {
+        {"Europe/Berlin", 1706608800},         // 10:00
+        {"UTC", 1706605200},                   // 09:00
+        {"Asia/Kolkata", 1706605200 + 19800},  // 14:30
+        {"America/Los_Angeles", 1706605200 - 28800},
+    };
+    for (const auto& z : zones) {
+        qputenv("TZ", z.zone);
+        tzset();
+        SF_StreamHeader back;
+        QVERIFY(SF_ParseHeader(bytes, sizeof bytes, &back));
+        QVERIFY2(back.start_time == z.wall, z.zone);
+        QVERIFY2(back.flags == 0x5b, z.zone);
+        std::uint8_t again[SF_HEADER_SIZE];
+        SF_SerialiseHeader(&back, again);
+        SF_StreamHeader clip;
+        QVERIFY(SF_ParseHeader(again, sizeof again, &clip));
+        QVERIFY2(clip.start_time == z.wall, z.zone);
+
+        const SF_StreamHeader wall = sampleHeader();
+        SF_SerialiseHeader(&wall, again);
+        QVERIFY(SF_ParseHeader(again, sizeof again, &back));
+        QVERIFY2(back.start_time == wall.start_time, z.zone);
+    }
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
 void TestStreamHeader::layoutIsLittleEndian()
 {
     const SF_StreamHeader h = sampleHeader();
     std::uint8_t b[SF_HEADER_SIZE];
     SF_SerialiseHeader(&h, b);
     const std::uint8_t expected[SF_HEADER_SIZE] = {'V',  'P',  'S',  'H',  1,    0,    40,   0,
-                                                   1,    1,    1,    0x5a, 0x60, 0x01, 0x20, 0x01,  // 352, 288
+                                                   1,    1,    1,    0x5b, 0x60, 0x01, 0x20, 0x01,  // 352, 288
                                                    0xa8, 0x61, 0,    0,                             // 25000
                                                    0xef, 0xbe, 0xad, 0xde,                          // reserved
-                                                   0x90, 0xba, 0xb8, 0x65, 0,    0,    0,    0,     // 1706605200
+                                                   0xa0, 0xc8, 0xb8, 0x65, 0,    0,    0,    0,     // 1706608800
                                                    0x89, 0x67, 0x45, 0x23, 0x01, 0,    0,    0};
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(b), 40).toHex(' '),
              QByteArray(reinterpret_cast<const char*>(expected), 40).toHex(' '));
@@ -282,9 +324,12 @@ void TestStreamHeader::packedTime_data()
                                          << ((24u << 26) | (1u << 22) | (31u << 17) | (23u << 12) | (59u << 6) | 59u);
     QTest::newRow("2063-12-31 23:59:59") << 2063 << 12 << 31 << 23 << 59 << 59
                                          << ((63u << 26) | (12u << 22) | (31u << 17) | (23u << 12) | (59u << 6) | 59u);
-    // The hour after the spring change in Berlin, and a summer time.
-    QTest::newRow("2024-03-31 03:00:00") << 2024 << 3 << 31 << 3 << 0 << 0
-                                         << ((24u << 26) | (3u << 22) | (31u << 17) | (3u << 12));
+    // The hour Berlin's clock skips in spring and the one it repeats in autumn (a recorder of
+    // another zone shows them once), and a summer time.
+    QTest::newRow("2024-03-31 02:30:00") << 2024 << 3 << 31 << 2 << 30 << 0
+                                         << ((24u << 26) | (3u << 22) | (31u << 17) | (2u << 12) | (30u << 6));
+    QTest::newRow("2024-10-27 02:30:00") << 2024 << 10 << 27 << 2 << 30 << 0
+                                         << ((24u << 26) | (10u << 22) | (27u << 17) | (2u << 12) | (30u << 6));
     QTest::newRow("2024-07-15 12:34:56") << 2024 << 7 << 15 << 12 << 34 << 56
                                          << ((24u << 26) | (7u << 22) | (15u << 17) | (12u << 12) | (34u << 6) | 56u);
 }
@@ -299,10 +344,16 @@ void TestStreamHeader::packedTime()
     QFETCH(int, second);
     QFETCH(uint, packed);
     QCOMPARE(uint(SF_PackFields(year, month, day, hour, minute, second)), packed);
-    const QDateTime local(QDate(year, month, day), QTime(hour, minute, second));
-    const qint64 t = local.toSecsSinceEpoch();
-    QCOMPARE(qint64(SF_UnpackTime(packed)), t);
-    QCOMPARE(uint(SF_PackTime(t)), packed);
+    // The recorder's clock: the same count in every zone of the machine.
+    const qint64 t = QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC).toSecsSinceEpoch();
+    for (const char* zone : {"Europe/Berlin", "UTC", "Asia/Kolkata", "America/Los_Angeles"}) {
+        qputenv("TZ", zone);
+        tzset();
+        QVERIFY2(qint64(SF_UnpackTime(packed)) == t, zone);
+        QVERIFY2(uint(SF_PackTime(t)) == packed, zone);
+    }
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
 }
 
 void TestStreamHeader::packedTimeRejects_data()
@@ -328,8 +379,10 @@ void TestStreamHeader::packTimeOfTimeT()
 {
     QCOMPARE(uint(SF_PackTime(-1)), uint(SF_NO_TIME));
     // 1999 and 2064 do not fit the 6-bit year.
-    QCOMPARE(uint(SF_PackTime(QDateTime(QDate(1999, 12, 31), QTime(12, 0)).toSecsSinceEpoch())), uint(SF_NO_TIME));
-    QCOMPARE(uint(SF_PackTime(QDateTime(QDate(2064, 1, 1), QTime(12, 0)).toSecsSinceEpoch())), uint(SF_NO_TIME));
+    QCOMPARE(uint(SF_PackTime(QDateTime(QDate(1999, 12, 31), QTime(12, 0), Qt::UTC).toSecsSinceEpoch())),
+             uint(SF_NO_TIME));
+    QCOMPARE(uint(SF_PackTime(QDateTime(QDate(2064, 1, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch())),
+             uint(SF_NO_TIME));
     QCOMPARE(uint(SF_PackFields(2024, 2, 30, 0, 0, 0)) != uint(SF_NO_TIME), true);  // fields packed as given
 }
 

@@ -220,6 +220,8 @@ private slots:
     void clipsHoldEveryPictureAtItsTime()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         const sweep::Kind k = sweep::KindNamed(kind);
         QVERIFY(!k.files.isEmpty());
         g_fps = k.fps;
@@ -353,6 +355,8 @@ private slots:
     void stepsShowEveryPictureOnceAtItsTime()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
         const sweep::Kind k = sweep::KindNamed(kind);
         QVERIFY(!k.files.isEmpty());
         g_fps = k.fps;

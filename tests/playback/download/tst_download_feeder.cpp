@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/WallClock.h"
 #include "app/CommonUtil.h"
 #include "playback/DataDistributionThread.h"
 #include "widgets/CProgress.h"
@@ -20,7 +21,7 @@ namespace {
 SingleFileList MakeFiles(int n)
 {
     SingleFileList files;
-    const time_t t0 = QDateTime(QDate(2024, 3, 5), QTime(10, 0)).toSecsSinceEpoch();
+    const time_t t0 = WallSeconds(QDate(2024, 3, 5), QTime(10, 0));
     for (int i = 0; i < n; ++i)
         files.push_back(std::make_shared<CSingleFile>("f" + std::to_string(i), "/x",
                                                       1000ull * (i + 1) + (i == 2 ? 5ull << 32 : 0), t0 + 600 * i,
@@ -81,9 +82,9 @@ private slots:
             QCOMPARE(first->data(CDataDistributionThread::kSizeRole).toULongLong(), qulonglong(files[i]->GetSize()));
             QCOMPARE(first->data(CDataDistributionThread::kPositionRole).toInt(), i);
             QCOMPARE(rec.model.item(i, 1)->text(),
-                     QDateTime::fromSecsSinceEpoch(files[i]->GetStartTime()).toString("yyyy-MM-dd hh:mm:ss"));
+                     WallDateTime(files[i]->GetStartTime()).toString("yyyy-MM-dd hh:mm:ss"));
             QCOMPARE(rec.model.item(i, 2)->text(),
-                     QDateTime::fromSecsSinceEpoch(files[i]->GetEndTime()).toString("yyyy-MM-dd hh:mm:ss"));
+                     WallDateTime(files[i]->GetEndTime()).toString("yyyy-MM-dd hh:mm:ss"));
             QCOMPARE(rec.model.item(i, 3)->text(), CCommonUtil::FormatSize(files[i]->GetSize()));
             QCOMPARE(rec.model.item(i, 4)->text(), QString("Wait"));
             for (int c = 0; c < 5; ++c)

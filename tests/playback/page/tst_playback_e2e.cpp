@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "app/WallClock.h"
 #include "app/SettingsManager.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/SearchDiskThread.h"
@@ -408,7 +409,7 @@ private slots:
                     painted << QPoint(x, y);
         QVERIFY(!painted.isEmpty());
         const QPoint where = painted.at(painted.size() / 2);
-        const qint64 under = dayStart.toSecsSinceEpoch() + secondUnder(where.x(), 0, 86400);
+        const qint64 under = WallSeconds(dayStart) + secondUnder(where.x(), 0, 86400);
         QVERIFY2(
             under >= qint64(end),
             qPrintable(

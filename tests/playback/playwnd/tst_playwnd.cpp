@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QToolButton>
 
+#include "app/WallClock.h"
 #include "app/SettingsManager.h"
 #include "app/WorkerHooks.h"
 #include "engine/PlayBackInteraction.h"
@@ -981,9 +982,9 @@ private slots:
             m_engine->SetChannel(Varpen::CChannel(0, QString()));
             m_engine->SetUseIndex(false);
             Varpen::SingleFileList found;
-            const QDateTime day(QDate(2024, 1, 30), QTime(0, 0));
-            QVERIFY(m_engine->SearchFiles(found, image.toLocal8Bit().toStdString(), day.toSecsSinceEpoch(),
-                                          day.addDays(1).toSecsSinceEpoch() - 1, 0));
+            const QDate day(2024, 1, 30);
+            QVERIFY(m_engine->SearchFiles(found, image.toLocal8Bit().toStdString(), WallSeconds(day),
+                                          WallSeconds(day.addDays(1)) - 1, 0));
             QCOMPARE(found.size(), std::size_t(2));
         } else {
             const bool dated1999 = recording.startsWith(QLatin1String("dated 1999"));

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QtTest>
 
+#include "app/WallClock.h"
 #include "playback/PlaybackWndLogic.h"
 
 using namespace PlayWnd;
@@ -88,7 +89,7 @@ private slots:
     void osdTime()
     {
         const QDateTime t(QDate(2024, 1, 30), QTime(7, 5, 9));
-        QCOMPARE(FormatOsdTime(time_t(t.toSecsSinceEpoch())), QStringLiteral("2024-01-30 07:05:09"));
+        QCOMPARE(FormatOsdTime(time_t(WallSeconds(t))), QStringLiteral("2024-01-30 07:05:09"));
     }
 
     void letterbox_data()

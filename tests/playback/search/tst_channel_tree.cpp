@@ -2,6 +2,7 @@
 // the days of a scanned month, the rows a scan gives by disk type (from scans of generated
 // folders and disk images, and from hand-made results), no repeated rows on a second scan, and
 // which rows stand for channels.
+#include "app/WallClock.h"
 #include "engine/SearchDiskThread.h"
 #include "playback/ChannelTree.h"
 #include "platform/diskrec/diskrec.h"
@@ -74,17 +75,18 @@ private slots:
         QCOMPARE(ChannelTree::ScanPathFor(isDisk, number, source), expected);
     }
 
-    // Every local midnight of the month; the month of the spring change has one day of 23 hours.
+    // Every midnight of the month on the recorder's clock: a day is 24 hours long on it, also in the
+    // months the machine's clock changes.
     void monthDays_data()
     {
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("days");
-        QTest::newRow("31 days, clocks forward") << 2024 << 3 << 31;
+        QTest::newRow("31 days, the machine's clock goes forward") << 2024 << 3 << 31;
         QTest::newRow("30 days") << 2024 << 4 << 30;
         QTest::newRow("29 days") << 2024 << 2 << 29;
         QTest::newRow("28 days") << 2023 << 2 << 28;
-        QTest::newRow("31 days, clocks back") << 2024 << 10 << 31;
+        QTest::newRow("31 days, the machine's clock goes back") << 2024 << 10 << 31;
     }
     void monthDays()
     {
@@ -94,14 +96,13 @@ private slots:
         const std::vector<time_t> starts = ChannelTree::MonthDayStarts(year, month);
         QCOMPARE(int(starts.size()), days);
         for (int i = 0; i < days; ++i)
-            QCOMPARE(QDateTime::fromSecsSinceEpoch(starts[size_t(i)]),
-                     QDateTime(QDate(year, month, i + 1), QTime(0, 0)));
+            QCOMPARE(WallDateTime(starts[size_t(i)]), QDateTime(QDate(year, month, i + 1), QTime(0, 0), Qt::UTC));
         int otherDays = 0;
         for (size_t i = 1; i < starts.size(); ++i) {
             QVERIFY(starts[i] > starts[i - 1]);
             otherDays += starts[i] - starts[i - 1] != 24 * 3600;
         }
-        QCOMPARE(otherDays, month == 10 ? 1 : 0);  // 27 October has 25 hours
+        QCOMPARE(otherDays, 0);
         QVERIFY(ChannelTree::MonthDayStarts(2024, 13).empty());
     }
 

@@ -1,6 +1,7 @@
 // The search rules of the playback page as tables: the checks and their order, the whole-day
 // window, grid growth for both screen families, the record-type box and the filter entries a
 // searched row offers, and the day the time line shows for a multi-day search.
+#include "app/WallClock.h"
 #include "playback/PlaybackSearchRules.h"
 #include "timeline/RecordTypes.h"
 
@@ -73,8 +74,9 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<qint64>("length_s");
         QTest::newRow("ordinary day") << QDate(2024, 3, 1) << qint64(86399);
-        QTest::newRow("clocks go forward") << QDate(2024, 3, 31) << qint64(82799);
-        QTest::newRow("clocks go back") << QDate(2024, 10, 27) << qint64(89999);
+        // The recorder's clock: every day as long, whatever the machine's clock does that day.
+        QTest::newRow("the machine's clock goes forward") << QDate(2024, 3, 31) << qint64(86399);
+        QTest::newRow("the machine's clock goes back") << QDate(2024, 10, 27) << qint64(86399);
     }
     void dayWindow()
     {
@@ -82,8 +84,8 @@ private slots:
         QFETCH(qint64, length_s);
         const time_t start = PlaybackSearch::DayStart(date);
         const time_t last = PlaybackSearch::DayLast(date);
-        QCOMPARE(QDateTime::fromSecsSinceEpoch(start), QDateTime(date, QTime(0, 0)));
-        QCOMPARE(QDateTime::fromSecsSinceEpoch(last), QDateTime(date, QTime(23, 59, 59)));
+        QCOMPARE(WallDateTime(start), QDateTime(date, QTime(0, 0), Qt::UTC));
+        QCOMPARE(WallDateTime(last), QDateTime(date, QTime(23, 59, 59), Qt::UTC));
         QCOMPARE(qint64(last - start), length_s);
     }
 

@@ -3,6 +3,7 @@
 // filter entry; the record type searched is passed on; a stop takes effect before the next
 // window and still reports once; a failed search is told apart from an empty one; destroying
 // the thread while it searches waits for it.
+#include "app/WallClock.h"
 #include "engine/PlayBackInteraction.h"
 #include "playback/PlaybackEngines.h"
 #include "playback/PlaybackSearchData.h"
@@ -128,8 +129,8 @@ private slots:
             QCOMPARE(segments.size(), 4);
             QSet<QDate> days;
             for (int i = 0; i < 4; ++i) {
-                QCOMPARE(segments[i].Begin().toSecsSinceEpoch(), qint64(files[size_t(i)]->GetStartTime()));
-                QCOMPARE(segments[i].End().toSecsSinceEpoch(), qint64(files[size_t(i)]->GetEndTime()));
+                QCOMPARE(WallSeconds(segments[i].Begin()), qint64(files[size_t(i)]->GetStartTime()));
+                QCOMPARE(WallSeconds(segments[i].End()), qint64(files[size_t(i)]->GetEndTime()));
                 const int type = int(files[size_t(i)]->GetRecordType());
                 QVERIFY2(type == 1 || type == 3, qPrintable(QString::number(type)));
                 const RecordTypes::TypeInfo info = RecordTypes::InfoFor(type);

@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(RunToEnd(h), int(DR_POS_DONE));
         SF_StreamHeader header;
         QVERIFY(SF_ParseHeader(d.header.data(), d.header.size(), &header));
-        QCOMPARE(header.start_time, start.toSecsSinceEpoch());
+        QCOMPARE(header.start_time, QDateTime(start.date(), start.time(), Qt::UTC).toSecsSinceEpoch());
         QVERIFY(!d.data.empty());
         QCOMPARE(d.data.front(), uint8_t(0x47));
         QVERIFY(d.data.size() + 40 < size_t(files[0].size_bytes));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/WallClock.h"
 #include "app/SettingsManager.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/RecordIndex.h"
@@ -287,7 +288,7 @@ private slots:
         const qint64 code = FrameCode(QImage(shot), kFps);
         QVERIFY2(code >= qint64(target) * kFps && code < qint64(target + 2) * kFps, qPrintable(shot));
         const QString stamp = QFileInfo(shot).fileName().section('_', -1).left(14);
-        const qint64 named = QDateTime::fromString(stamp, "yyyyMMddhhmmss").toSecsSinceEpoch();
+        const qint64 named = WallSeconds(QDateTime::fromString(stamp, "yyyyMMddhhmmss"));
         QVERIFY2(named == code / kFps || named + 1 == code / kFps, qPrintable(shot));
 
         // A clip holds what was shown from the keyframe at or before the picture shown when it
@@ -358,8 +359,8 @@ private slots:
         {
             // From the keyframe of second 5 of the file (keyframes every 2 s: the one of second 4).
             Delivery d;
-            QDateTime b = QDateTime::fromSecsSinceEpoch(s.files[1].start + 5);
-            QDateTime e = QDateTime::fromSecsSinceEpoch(s.files[1].end);
+            QDateTime b = WallDateTime(s.files[1].start + 5);
+            QDateTime e = WallDateTime(s.files[1].end);
             const int begin[6] = {b.date().year(), b.date().month(),  b.date().day(),
                                   b.time().hour(), b.time().minute(), b.time().second()};
             const int end[6] = {e.date().year(), e.date().month(),  e.date().day(),

@@ -63,7 +63,7 @@ private slots:
     void damagedFolders_data();
     void damagedFolders();
     void folderNameNotUtf8();
-    void springGapIsSaid();
+    void timeTheMachineClockSkipsIsAsked();
     void logFieldsStayOnOneLine();
 
 private:
@@ -118,17 +118,19 @@ void TestHostileLocal::damagedFolders()
     } else if (damage == "fifoSegment") {
         MakeFifo(segment);
     } else if (damage == "endBeforeStart") {
-        // Start and end of the one entry swapped, the file renamed to match.
+        // The one entry made to end two hours before it starts (further back than a clock is set
+        // back: no span), the file renamed to match.
         const QString index = folder + "/" + kChannel + "/index03.bin";
         QByteArray bytes = SampleRun::ReadAll(index);
-        const QByteArray start = bytes.mid(8, 8), end = bytes.mid(16, 8);
-        bytes.replace(8, 8, end);
-        bytes.replace(16, 8, start);
+        bytes.replace(16, 8, bytes.mid(8, 8));
+        bytes[16 + 4] = char(bytes.at(16 + 4) - 2);  // the hour (the file starts at 10:00)
         QFile f(index);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         const QStringList parts = m_segmentName.split('_');
-        QVERIFY(QFile::rename(segment, folder + "/" + kChannel + "/" + parts[1] + "_" + parts[0] + "_" + parts[2]));
+        const QString end = parts[0].left(8) + QString::number(parts[0].mid(8, 2).toInt() - 2).rightJustified(2, '0') +
+                            parts[0].mid(10);
+        QVERIFY(QFile::rename(segment, folder + "/" + kChannel + "/" + parts[0] + "_" + end + "_" + parts[2]));
     } else if (damage == "huge") {
         hugeBytes = (qint64(1) << 32) + 4096;
         QVERIFY(::truncate(QFile::encodeName(segment).constData(), off_t(hugeBytes)) == 0);  // sparse
@@ -173,7 +175,9 @@ void TestHostileLocal::folderNameNotUtf8()
     QVERIFY2(r.out.contains(name + "/RecordFile/20240130/NVR_1_1/"), r.out.constData());
 }
 
-void TestHostileLocal::springGapIsSaid()
+// Times are the recorder's clock: one that the machine's own clock skips (Berlin's spring hour)
+// is asked as any other, not refused.
+void TestHostileLocal::timeTheMachineClockSkipsIsAsked()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TZ", "Europe/Berlin");
@@ -181,8 +185,8 @@ void TestHostileLocal::springGapIsSaid()
         RunChild(SampleRun::Tool("varpen-inspect"),
                  {"files", m_good, "NVR_1", "1", "2024-03-31 02:30:00", "2024-03-31 04:00:00"}, 30000, env);
     QVERIFY(r.finished && !r.crashed);
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY(r.err.contains("this local time does not exist"));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
 }
 
 // TAB, line feed and other control characters inside an operator's name never split a record.
@@ -190,7 +194,7 @@ void TestHostileLocal::logFieldsStayOnOneLine()
 {
     diskrec::DiskImageWriter writer;
     diskrec::ImageFile file;
-    file.start = QDateTime(QDate(2024, 1, 30), QTime(10, 0)).toSecsSinceEpoch();
+    file.start = 1706608800;  // 2024-01-30 10:00:00 on the recorder's clock
     file.end = file.start + 1;
     file.data.assign(400, 0);
     writer.AddFile("", file);

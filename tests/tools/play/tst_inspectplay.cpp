@@ -24,7 +24,7 @@ QStringList Inspect(const QStringList& args, int* exitCode = nullptr)
 time_t ParseShown(const QString& text)
 {
     const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return dt.isValid() ? time_t(dt.toSecsSinceEpoch()) : -1;
+    return dt.isValid() ? time_t(QDateTime(dt.date(), dt.time(), Qt::UTC).toSecsSinceEpoch()) : -1;
 }
 
 // The times the numbered lines showed, in order (lines without a time left out).

@@ -20,13 +20,16 @@ void TestSampleCode::roundTrip_data()
     QTest::addColumn<qint64>("time");
     QTest::addColumn<int>("frame");
     QTest::addColumn<int>("channel");
-    const qint64 t = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)).toSecsSinceEpoch();
+    const qint64 t = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
     QTest::newRow("352x288 as drawn") << QSize(352, 288) << QSize(352, 288) << t << 24 << 3;
     QTest::newRow("scaled up") << QSize(352, 288) << QSize(1280, 720) << t << 0 << 0;
     QTest::newRow("scaled down") << QSize(640, 360) << QSize(320, 180) << t << 13 << 255;
     QTest::newRow("odd size") << QSize(176, 144) << QSize(301, 211) << qint64(946684800) << 255 << 16;
-    QTest::newRow("year 2100") << QSize(352, 288) << QSize(352, 288)
-                               << QDateTime(QDate(2100, 6, 1), QTime(0, 0)).toSecsSinceEpoch() << 1 << 1;
+    // The years of the recordings: from 1970 on, 1999 and 2063-2064 (outside the packed time).
+    QTest::newRow("the first second of 1970") << QSize(352, 288) << QSize(352, 288) << qint64(0) << 0 << 1;
+    QTest::newRow("the last second of 1999") << QSize(352, 288) << QSize(352, 288) << qint64(946684799) << 24 << 1;
+    QTest::newRow("the first second of 2064")
+        << QSize(352, 288) << QSize(352, 288) << qint64(2966371200) << 1 << 1;
 }
 
 void TestSampleCode::roundTrip()

@@ -9,6 +9,7 @@ set(sets
   "bframes|folder|--channels 1 --days 1 --segments-per-day 2 --segment-length 4 --bframes 2 --audio"
   "foreign-ts|folder|--channels 1 --days 1 --segments-per-day 2 --segment-length 4 --gap 0 --bframes 2 --audio --header other"
   "foreign-ps|folder|--channels 1 --days 1 --segments-per-day 2 --segment-length 4 --gap 0 --bframes 2 --program-stream --header none"
+  "dated-1999|folder|--channels 2 --start-date 1999-06-10 --days 1 --segments-per-day 4 --segment-length 10 --gap 0 --size 176x144"
   "broken|broken|"
   "broken-empty|folder|--channels 2 --days 1 --segments-per-day 1 --segment-length 4 --size 176x144 --broken empty"
   "broken-missing|folder|--channels 2 --days 1 --segments-per-day 1 --segment-length 4 --size 176x144 --broken missing"

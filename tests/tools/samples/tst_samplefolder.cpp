@@ -141,8 +141,8 @@ void TestSampleFolder::indexMatchesManifest()
                 QCOMPARE(int(u32(s, 16)), f.value("type").toInt());
                 seenTypes.insert(f.value("type").toInt());
                 const qint64 start = f.value("start").toInteger();
-                QCOMPARE(QDateTime::fromSecsSinceEpoch(start).toString("yyyyMMddhhmmss"), timeKey(s, 0));
-                QCOMPARE(QDateTime::fromSecsSinceEpoch(f.value("end").toInteger()).toString("yyyyMMddhhmmss"),
+                QCOMPARE(QDateTime::fromSecsSinceEpoch(start, Qt::UTC).toString("yyyyMMddhhmmss"), timeKey(s, 0));
+                QCOMPARE(QDateTime::fromSecsSinceEpoch(f.value("end").toInteger(), Qt::UTC).toString("yyyyMMddhhmmss"),
                          timeKey(s, 8));
                 QCOMPARE(QFileInfo(root + QLatin1Char('/') + path).size(), f.value("size").toInteger());
                 const SampleCode::Mark mark =

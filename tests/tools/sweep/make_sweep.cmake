@@ -26,6 +26,34 @@ set(kinds
   "ps-other-b0-15-352-gaps-k10|${one} --segment-length 6 --gap 2 --program-stream --header other --fps 15 --keyint 10"
   "ps-other-b2-25-704-b2b-t122220|${one} --segment-length 6 --gap 0 --program-stream --header other --bframes 2 --size 704x576 --first-time 12:22:20")
 
+# Sets for time itself, each written by a recorder in one zone (the tool's TZ) and read by the tests
+# in the zones listed (the first the writer's): across the clock changes of a zone that has them,
+# in the repeated hour, across midnight and the year's end, in years the packed recorder time does
+# not hold, from the first second of 1970, and times written as moments (files written before).
+# Each case as a transport stream of ours and a program stream of another recorder's (timed from
+# its file names); a folder and an nvr image.
+set(ts "--segment-length 6 --gap 0 --size 352x288")
+set(ps "--segment-length 6 --gap 0 --size 352x288 --program-stream --header other --bframes 2")
+set(time_cases
+  "zone|Asia/Shanghai|Asia/Shanghai,UTC,America/Los_Angeles,Asia/Kolkata|--start-date 2024-03-05 --first-time 10:00:00"
+  "spring|Europe/Berlin|Europe/Berlin,UTC|--start-date 2024-03-31 --first-time 01:59:52"
+  "autumn|Europe/Berlin|Europe/Berlin,UTC|--start-date 2024-10-27 --first-time 02:59:52+02:00"
+  "repeated|Europe/Berlin|Europe/Berlin,America/Los_Angeles|--start-date 2024-10-27 --first-time 02:59:52+01:00"
+  "midnight|Europe/Berlin|Europe/Berlin,Asia/Kolkata|--start-date 2024-01-30 --first-time 23:59:52"
+  "y1999|Europe/Berlin|Europe/Berlin|--start-date 1999-12-31 --first-time 23:59:52"
+  "y2063|Europe/Berlin|Europe/Berlin|--start-date 2063-12-31 --first-time 23:59:52"
+  "y1970|Europe/Berlin|Europe/Berlin,UTC|--start-date 1970-01-01 --first-time 00:00:00"
+  "moments|Europe/Berlin|Europe/Berlin|--start-date 2024-01-30 --first-time 10:00:00 --moment-times")
+foreach(case IN LISTS time_cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 what)
+  list(GET parts 1 writer)
+  list(GET parts 2 readers)
+  list(GET parts 3 when)
+  list(APPEND kinds "time-${what}-ts|${one} ${ts} ${when}|${writer}|${readers}"
+                    "time-${what}-ps|${one} ${ps} ${when}|${writer}|${readers}")
+endforeach()
+
 file(SHA256 "${TOOL}" tool_hash)
 file(MAKE_DIRECTORY "${OUT}")
 set(names "")
@@ -33,10 +61,20 @@ foreach(kind IN LISTS kinds)
   string(REPLACE "|" ";" parts "${kind}")
   list(GET parts 0 name)
   list(GET parts 1 argtext)
-  list(APPEND names "${name}")
+  list(LENGTH parts fields)
+  set(zone "Europe/Berlin")
+  set(layouts plain nvr dvr)
+  set(line "${name}")
+  if(fields GREATER 2)
+    list(GET parts 2 zone)
+    list(GET parts 3 readers)
+    set(layouts nvr)
+    set(line "${name} ${readers}")
+  endif()
+  list(APPEND names "${line}")
   separate_arguments(args UNIX_COMMAND "${argtext}")
   set(dir "${OUT}/${name}")
-  set(stamp "${tool_hash} ${args}")
+  set(stamp "${tool_hash} ${zone} ${args}")
   if(EXISTS "${dir}/.stamp")
     file(READ "${dir}/.stamp" old)
     if(old STREQUAL stamp)
@@ -45,17 +83,17 @@ foreach(kind IN LISTS kinds)
     endif()
   endif()
   file(REMOVE_RECURSE "${dir}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TZ=${zone}
                           "${TOOL}" folder "${dir}/folder" ${args}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     file(REMOVE_RECURSE "${dir}")
     message(FATAL_ERROR "sweep: writing ${name} failed (${rc})")
   endif()
-  foreach(layout plain nvr dvr)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin
+  foreach(layout IN LISTS layouts)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TZ=${zone}
                             "${TOOL}" disk "${dir}/disk-${layout}.img" --layout ${layout} --folder "${dir}/folder"
-                            --start-date 2024-01-30 --days 1 --logs 0
+                            --days 1 --logs 0
                     RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       file(REMOVE_RECURSE "${dir}")
@@ -65,6 +103,7 @@ foreach(kind IN LISTS kinds)
   file(WRITE "${dir}/.stamp" "${stamp}")
   message(STATUS "sweep: ${name} written")
 endforeach()
-# The kinds of this run, in order; sets of kinds no longer listed are left out of it.
+# The kinds of this run, in order, each with the zones it is read in when they are not the tests'
+# own; sets of kinds no longer listed are left out of it.
 list(JOIN names "\n" text)
 file(WRITE "${OUT}/kinds.txt" "${text}\n")
