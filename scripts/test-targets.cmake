@@ -58,10 +58,12 @@ function(command_targets json index out)
     endforeach()
   else()
     # A test whose program is not built yet has no command in ctest's list: its program is the
-    # target of the test's own name (or that name with dashes, as fuzz_seeds runs fuzz-seeds).
+    # target of the test's own name (or that name with dashes, as fuzz_seeds runs fuzz-seeds), or
+    # of the name before its dash for a test of one function of a program ("tst_x-someCase").
     string(JSON tname GET "${json}" tests ${index} name)
     string(REPLACE "_" "-" dashed "${tname}")
-    foreach(candidate "${tname}" "${dashed}")
+    string(REGEX REPLACE "-[^-]*$" "" program "${tname}")
+    foreach(candidate "${tname}" "${dashed}" "${program}")
       string(FIND "${ninja_file}" "\nbuild ${candidate}: phony" at)
       if(at GREATER -1)
         list(APPEND result "${candidate}")
