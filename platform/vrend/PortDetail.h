@@ -50,8 +50,10 @@ constexpr std::size_t kBackCacheMaxBytes = 32u << 20;  // frames kept for furthe
 constexpr std::size_t kMaxFramePts = 4096;             // times of decoded frames kept for steps
 constexpr std::int64_t kAudioLateTicks = kPtsHz / 10;  // 100 ms
 constexpr std::int64_t kJumpTicks = 3 * kPtsHz;
-// The nice value of a port's threads (see YieldToGuiThread in Port.cpp).
-constexpr int kPortThreadNice = 5;
+// How many nice steps below the program a port's threads run (see YieldToProgram in Port.cpp),
+// and the lowest priority a thread can have.
+constexpr int kPortThreadNiceOffset = 5;
+constexpr int kMaxNice = 19;
 // How far behind its clock (in real time) a port at normal speed or slower may fall and still make
 // up the lag; further behind, its clock restarts at the late frame.
 constexpr std::int64_t kCatchUpNs = 2'000'000'000;
