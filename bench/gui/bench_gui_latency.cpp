@@ -433,8 +433,8 @@ private:
         QList<int> nices;              // the port threads' nice values
     };
     // One window plays from the start of its recording, the port's threads `offset` nice steps
-    // below the program, and is counted for --nice-play-s once it plays.
-    CountedPlay PlayOneCounted(int offset);
+    // below the program, and is counted for --nice-play-s once it plays; `label` names its stalls.
+    CountedPlay PlayOneCounted(int offset, const QString& label);
     void NiceLoadCases();
     void DownloadCases();
     void ScanCases();
@@ -1107,12 +1107,14 @@ void LatencyBench::SyncCases(unsigned disk, const QString& tag, const QString& p
     Page()->OnBtnStop();
 }
 
-LatencyBench::CountedPlay LatencyBench::PlayOneCounted(int offset)
+LatencyBench::CountedPlay LatencyBench::PlayOneCounted(int offset, const QString& label)
 {
     vrend_test_SetThreadNiceOffset(offset);
     CountedPlay play;
     CLoopLag lag;
     CLoopLag playing;
+    if (m_stalls)
+        m_stalls->Begin(label);
     lag.Start();
     Page()->OnStartPlayback(0, m_firstRecording + 1);
     if (WaitUntil([this] { return Playing() == 1; }, m_cap_ms)) {
@@ -1131,6 +1133,8 @@ LatencyBench::CountedPlay LatencyBench::PlayOneCounted(int offset)
         playing.Stop();
     }
     lag.Stop();
+    if (m_stalls)
+        m_stalls->End();
     play.lag = lag.Read();
     play.lagPlaying = playing.Read();
     Page()->OnBtnStop();
@@ -1194,19 +1198,25 @@ void LatencyBench::NiceLoadCases()
             // Each offset beside offset 0, one play after the other, which first turning about.
             for (int run = 0; run < m_nice.runs; ++run) {
                 CLoopLag alone;
+                if (m_stalls)
+                    m_stalls->Begin(name + QStringLiteral("_idle"));
                 alone.Start();
                 Spin(m_nice.play_ms);
                 alone.Stop();
+                if (m_stalls)
+                    m_stalls->End();
                 idle.worst_ms = std::max(idle.worst_ms, alone.Read().worst_ms);
                 idle.p99_ms = std::max(idle.p99_ms, alone.Read().p99_ms);
                 for (int offset : m_nice.offsets) {
                     auto& [below, beside] = tallies[offset];
+                    const QString at = QStringLiteral("%1_offset%2").arg(name).arg(offset);
+                    const QString equal = at + QStringLiteral("_beside");
                     if (run % 2 == 0) {
-                        below.Add(PlayOneCounted(offset), play_s);
-                        beside.Add(PlayOneCounted(0), play_s);
+                        below.Add(PlayOneCounted(offset, at), play_s);
+                        beside.Add(PlayOneCounted(0, equal), play_s);
                     } else {
-                        beside.Add(PlayOneCounted(0), play_s);
-                        below.Add(PlayOneCounted(offset), play_s);
+                        beside.Add(PlayOneCounted(0, equal), play_s);
+                        below.Add(PlayOneCounted(offset, at), play_s);
                     }
                 }
             }
