@@ -116,13 +116,13 @@ private:
 // an event, waited its turn behind them for tens of milliseconds. The GUI thread needs little of
 // a processor, and the ports share the rest among themselves as before.
 //
-// Lower by a few nice steps from the program's own priority, not at a nice value of their own: at
-// a fixed value the ports of a station started under `nice -n 10` ran above it (or, for a user
-// who may not raise a priority, beside it). The program's priority is read as the threads start:
-// the higher nice of the thread that starts them and of the program's main (GUI) thread, as a
-// `renice` of the running program moves the main thread alone. A new thread has the nice of the
-// thread that starts it and only ever lowers its own priority: a system that refuses leaves it
-// there, which the layer's debug channel says.
+// Lower by kPortThreadNiceOffset steps from the program's own priority, not at a nice value of
+// their own: at a fixed value the ports of a station started under `nice -n 10` ran above it (or,
+// for a user who may not raise a priority, beside it). The program's priority is read as the
+// threads start: the higher nice of the thread that starts them and of the program's main (GUI)
+// thread, as a `renice` of the running program moves the main thread alone. A new thread has the
+// nice of the thread that starts it and only ever lowers its own priority: a system that refuses
+// leaves it there, which the layer's debug channel says.
 
 // The nice value of a thread (0: the calling one), or `fallback` when it cannot be read.
 int NiceOf(id_t thread, int fallback)
