@@ -32,6 +32,14 @@
 //       runs, each time laid out whole)
 //   log_export_1m  the export of those 1,000,000 listed rows (the listing is its setup when
 //       log_list_1m did not run)
+//   nice_load_1080p, nice_load_720p_ps  one window plays a camera-like 1080p recording, and a
+//       camera-like 720p program stream, while busy loops run in processes outside the station (one
+//       per core it may use, at its own priority): the port's threads a few nice steps below the
+//       program (the layer's own choice, or each of --nice-offsets) and beside it (offset 0), one
+//       after the other, --nice-runs times (3), each play counted for --nice-play-s seconds (8)
+//       once the window plays. Pictures shown a second below the program against beside it, and
+//       the GUI thread's lateness below it (from the click to the end of the count); beside them
+//       the lateness beside the program, and with no window playing (what the load alone costs)
 //   close_busy  the title bar's close, confirmed, while 16 windows play in step on the slow disk,
 //       window 1 records a clip, window 2 downloads and the day check of a channel runs; ends
 //       when the pages have gone. Afterwards what they handed to the reaper is joined, and the
@@ -42,21 +50,34 @@
 //
 // Output: "case NAME worst_ms W p99_ms P" per case as it ends ("note NAME ..." lines say what
 // else happened), then "aim NAME value worst_ms=W,p99_ms=P goal worst_ms<50,p99_ms<16 met yes|no"
-// (log_list_1m: "goal worst_ms<50"; the former measures: no aim).
+// (log_list_1m: "goal worst_ms<50"; the former measures: no aim); the nice_load cases add, per
+// offset, "aim NAME_offsetN_pictures value R goal >=0.97 met yes|no" (R: pictures shown at the
+// offset against pictures shown beside the program) beside the lateness's aim of NAME_offsetN.
 //
 // bench_gui_latency [--cap-s S] [--delay-ms D] [--play-s P] [--cases NAME,...] [--stalls FILE
 // [--stall-ms T] [--stall-threads]] (D: the slow disk's delay per read, 200 by default; P: how long
 // the play cases play, 20 by default; --cases runs the cases whose names hold one of the texts:
 // "--cases _1080p" the four on 1080p; --stalls writes to FILE where the GUI thread was when it
 // stalled for more than T ms, 15 by default, with samples of its stack, and with
-// --stall-threads the other threads' once a stall: see StallSampler.h). The 1080p recordings are
-// made only when a case on them runs, and kept in /tmp for the day.
+// --stall-threads the other threads' once a stall: see StallSampler.h) [--nice-offsets N,...]
+// [--nice-runs R] [--nice-play-s S] [--nice-loops-per-core L] (the nice_load cases: the offsets
+// weighed against offset 0, the layer's own by default; L busy processes a core, 1 by default).
+// The 1080p recordings, and the nice_load cases' recordings, are made only when a case on them
+// runs, and kept in /tmp for the day.
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -71,6 +92,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -113,10 +135,13 @@ constexpr int kSettle_ms = 50;  // after a case's setup, before its measure star
 constexpr int kSetup_ms = 180000;
 constexpr int kGoodLength_s = 120;   // the good folder's one recording a channel (352x288)
 constexpr int kCameraLength_s = 60;  // the camera-like 1080p folder's
+constexpr int kLoadLength_s = 30;    // the one-channel folders of the nice_load cases
+constexpr double kAimPicturesShown = 0.97;
 
 // The disks offered to the station, in the order of VARPEN_EXTRA_DISKS (numbered from 1000).
-enum Disk : unsigned { kGood = 1000, kEmpty, kFifo, kUnreadable, kMissing, kLogs, kCamera };
-const char* const kDiskNames[] = {"good", "empty", "fifo", "unreadable", "missing", "logs.img", "camera1080"};
+enum Disk : unsigned { kGood = 1000, kEmpty, kFifo, kUnreadable, kMissing, kLogs, kCamera, kLoad1080p, kLoad720pPs };
+const char* const kDiskNames[] = {"good",     "empty",      "fifo",      "unreadable", "missing",
+                                  "logs.img", "camera1080", "load1080p", "load720p_ps"};
 
 // The camera-like 1080p folder takes minutes to make: it is kept in /tmp, for the day its
 // recordings are of (today's, as the other folders'), and made again for another day.
@@ -125,6 +150,26 @@ QString CameraFolder()
     return QStringLiteral("/tmp/varpen-gui-bench-1080p-%1s-%2")
         .arg(kCameraLength_s)
         .arg(QDate::currentDate().toString(Qt::ISODate));
+}
+
+// The one-channel folders of the nice_load cases, kept in /tmp for the day as the camera-like
+// 1080p folder is.
+QString LoadFolder(unsigned disk)
+{
+    return QStringLiteral("/tmp/varpen-gui-bench-one-%1-%2s-%3")
+        .arg(QLatin1String(disk == kLoad1080p ? "1080p" : "720p-ps"))
+        .arg(kLoadLength_s)
+        .arg(QDate::currentDate().toString(Qt::ISODate));
+}
+
+// The folder a disk of the run is read from.
+QString DiskFolder(const QString& root, unsigned disk)
+{
+    if (disk == kCamera)
+        return CameraFolder();
+    if (disk == kLoad1080p || disk == kLoad720pPs)
+        return LoadFolder(disk);
+    return root + QLatin1Char('/') + QLatin1String(kDiskNames[disk - kGood]);
 }
 
 void Say(const QString& line)
@@ -190,6 +235,70 @@ private:
     QString m_what = QStringLiteral("setup");
     std::thread m_thread;
     QTimer m_pet;
+};
+
+// The cores the process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+// Busy loops in processes of their own, outside the station, at the priority of the thread that
+// starts them: killed and reaped when this goes (and by the system when the benchmark dies).
+class OutsideLoad {
+public:
+    explicit OutsideLoad(int processes)
+    {
+        const pid_t parent = getpid();
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // Only what is safe in the child of a process with threads: system calls and a loop.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~OutsideLoad()
+    {
+        for (pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+    int Count() const { return int(m_pids.size()); }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// The nice values of this process's threads of that name (none: no such thread).
+QList<int> NiceOfThreads(const QString& name)
+{
+    QList<int> nices;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
+            nices << getpriority(PRIO_PROCESS, id_t(tid.toInt()));
+    }
+    return nices;
+}
+
+// What the nice_load cases weigh.
+struct NiceOptions {
+    QList<int> offsets;  // weighed against offset 0
+    int runs = 3;
+    int play_ms = 8000;
+    int loops_per_core = 1;
 };
 
 // What a case's lateness is held against.
@@ -265,13 +374,14 @@ QList<QModelIndex> Channels(const QAbstractItemModel* model, const QModelIndex& 
 class LatencyBench {
 public:
     LatencyBench(const QString& root, int cap_ms, int delay_ms, int play_ms, const QStringList& only,
-                 LatencyStalls::StallLog* stalls)
+                 LatencyStalls::StallLog* stalls, const NiceOptions& nice)
         : m_root(root),
           m_cap_ms(cap_ms),
           m_delay_ms(delay_ms),
           m_play_ms(play_ms),
           m_only(only),
           m_stalls(stalls),
+          m_nice(nice),
           m_watchdog(cap_ms + 120000)
     {
     }
@@ -281,13 +391,10 @@ public:
 
 private:
     CPlayBackWidget* Page() const { return m_window ? m_window->PlayBackPage() : nullptr; }
-    QString DiskPath(unsigned disk) const
-    {
-        if (disk == kCamera)
-            return CameraFolder();
-        return m_root + QLatin1Char('/') + QLatin1String(kDiskNames[disk - kGood]);
-    }
+    QString DiskPath(unsigned disk) const { return DiskFolder(m_root, disk); }
     bool Wanted(const QString& name) const;
+    // Makes a folder kept in /tmp for the day (`options` to the sample maker) unless it is there.
+    bool MakeKept(unsigned disk, const QStringList& options, const QString& what);
     int Answer(const CPrompt& prompt);
     int NoticesSince(int mark, const QString& text = {}) const;
 
@@ -317,6 +424,18 @@ private:
     // 16 windows in step on a disk: `tag` ends the cases' names ("" for the small pictures of the
     // good folder, "_1080p" for the camera-like ones), `play` names the case that plays them.
     void SyncCases(unsigned disk, const QString& tag, const QString& play);
+    // One play of the nice_load cases.
+    struct CountedPlay {
+        quint64 shown = 0;             // pictures shown over the count
+        double counted_s = 0;          // the count's length
+        CLoopLag::Figures lag;         // the GUI thread's lateness from the click to the end of the count
+        CLoopLag::Figures lagPlaying;  // the same over the count alone
+        QList<int> nices;              // the port threads' nice values
+    };
+    // One window plays from the start of its recording, the port's threads `offset` nice steps
+    // below the program, and is counted for --nice-play-s once it plays; `label` names its stalls.
+    CountedPlay PlayOneCounted(int offset, const QString& label);
+    void NiceLoadCases();
     void DownloadCases();
     void ScanCases();
     void SearchCancelCase();
@@ -330,9 +449,12 @@ private:
     int m_play_ms;
     QStringList m_only;
     LatencyStalls::StallLog* m_stalls;  // null unless asked for
+    NiceOptions m_nice;
     Watchdog m_watchdog;
     std::unique_ptr<CVarpenMainWnd> m_window;
     std::vector<Result> m_results;
+    // Pictures shown at a nice offset against pictures shown beside the program, by aim name.
+    std::vector<std::pair<QString, double>> m_pictureRatios;
     struct Seen {
         CPrompt prompt;
         qint64 at_ms;
@@ -392,6 +514,24 @@ int LatencyBench::NoticesSince(int mark, const QString& text) const
     return n;
 }
 
+bool LatencyBench::MakeKept(unsigned disk, const QStringList& options, const QString& what)
+{
+    if (QFileInfo::exists(DiskPath(disk)))
+        return true;
+    // Made beside the kept folder and renamed into it when complete.
+    m_watchdog.SetLabel(what);
+    QElapsedTimer made;
+    made.start();
+    const QString part = DiskPath(disk) + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+    QDir(part).removeRecursively();
+    if (!RunTool(QStringList{QStringLiteral("folder"), part} + options))
+        return false;
+    if (!QDir().rename(part, DiskPath(disk)))
+        QDir(part).removeRecursively();  // another run made it meanwhile
+    Say(QStringLiteral("note %1 made in %2 s (kept in %3)").arg(what).arg(made.elapsed() / 1000).arg(DiskPath(disk)));
+    return true;
+}
+
 bool LatencyBench::Prepare()
 {
     m_clock.start();
@@ -424,29 +564,42 @@ bool LatencyBench::Prepare()
                      QStringList{QStringLiteral("--broken"), QLatin1String(kind)}))
             return false;
     // Camera-like 1080p (as the player benchmark's: about 7 Mbit/s, a keyframe every 2 s), made
-    // only for the cases that play it, beside the cache and renamed into it when complete.
+    // only for the cases that play it.
     const QStringList cameraCases = {QStringLiteral("play_16_sync_1080p"), QStringLiteral("seek_16_sync_1080p"),
                                      QStringLiteral("speed_steps_16_1080p"), QStringLiteral("frame_back_16_1080p")};
     if (std::any_of(cameraCases.begin(), cameraCases.end(), [this](const QString& n) { return Wanted(n); }) &&
-        !QFileInfo::exists(DiskPath(kCamera))) {
-        m_watchdog.SetLabel(QStringLiteral("camera-like 1080p recordings"));
-        QElapsedTimer made;
-        made.start();
-        const QString part = DiskPath(kCamera) + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
-        QDir(part).removeRecursively();
-        if (!RunTool(QStringList{QStringLiteral("folder"), part, QStringLiteral("--channels"),
-                                 QString::number(kWindows), QStringLiteral("--days"), QStringLiteral("1"),
-                                 QStringLiteral("--start-date"), day, QStringLiteral("--segments-per-day"),
-                                 QStringLiteral("1"), QStringLiteral("--segment-length"),
-                                 QString::number(kCameraLength_s), QStringLiteral("--jobs"), QStringLiteral("4")} +
-                     Bench::CameraLike1080pOptions()))
-            return false;
-        if (!QDir().rename(part, DiskPath(kCamera)))
-            QDir(part).removeRecursively();  // another run made it meanwhile
-        Say(QStringLiteral("note 16 channels of camera-like 1080p made in %1 s (kept in %2)")
-                .arg(made.elapsed() / 1000)
-                .arg(DiskPath(kCamera)));
-    }
+        !MakeKept(kCamera,
+                  QStringList{QStringLiteral("--channels"), QString::number(kWindows), QStringLiteral("--days"),
+                              QStringLiteral("1"), QStringLiteral("--start-date"), day,
+                              QStringLiteral("--segments-per-day"), QStringLiteral("1"),
+                              QStringLiteral("--segment-length"), QString::number(kCameraLength_s),
+                              QStringLiteral("--jobs"), QStringLiteral("4")} +
+                      Bench::CameraLike1080pOptions(),
+                  QStringLiteral("16 channels of camera-like 1080p")))
+        return false;
+    // One channel each for the nice_load cases: the camera-like 1080p above, and camera-like 720p
+    // in a program stream at a rate of the same picture quality.
+    const QStringList oneChannel = {QStringLiteral("--channels"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--days"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--start-date"),
+                                    day,
+                                    QStringLiteral("--segments-per-day"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("--segment-length"),
+                                    QString::number(kLoadLength_s)};
+    if (Wanted(QStringLiteral("nice_load_1080p")) && !MakeKept(kLoad1080p, oneChannel + Bench::CameraLike1080pOptions(),
+                                                               QStringLiteral("one channel of camera-like 1080p")))
+        return false;
+    if (Wanted(QStringLiteral("nice_load_720p_ps")) &&
+        !MakeKept(kLoad720pPs,
+                  oneChannel + QStringList{QStringLiteral("--size"), QStringLiteral("1280x720"),
+                                           QStringLiteral("--camera"), QStringLiteral("--bitrate"),
+                                           QStringLiteral("3000"), QStringLiteral("--keyint"), QStringLiteral("50"),
+                                           QStringLiteral("--program-stream")},
+                  QStringLiteral("one channel of camera-like 720p in a program stream")))
+        return false;
     m_firstRecording = QDateTime(m_day, QTime(10, 0, 0)).toSecsSinceEpoch();
 
     // The device log: 1,000,000 records, one a second, on an image of one short recording.
@@ -954,6 +1107,165 @@ void LatencyBench::SyncCases(unsigned disk, const QString& tag, const QString& p
     Page()->OnBtnStop();
 }
 
+LatencyBench::CountedPlay LatencyBench::PlayOneCounted(int offset, const QString& label)
+{
+    vrend_test_SetThreadNiceOffset(offset);
+    CountedPlay play;
+    CLoopLag lag;
+    CLoopLag playing;
+    if (m_stalls)
+        m_stalls->Begin(label);
+    lag.Start();
+    Page()->OnStartPlayback(0, m_firstRecording + 1);
+    if (WaitUntil([this] { return Playing() == 1; }, m_cap_ms)) {
+        const int port = Page()->PlayerAt(0)->GetPlayPort();
+        play.nices = NiceOfThreads(QStringLiteral("vrend-decode")) + NiceOfThreads(QStringLiteral("vrend-present"));
+        QElapsedTimer counted;
+        playing.Start();
+        vrend_test_ClearTotals(port);
+        counted.start();
+        Spin(m_nice.play_ms);
+        vrend::PortStats st;
+        if (vrend_test_GetStats(port, &st))
+            play.shown = st.totals.frames_shown;
+        // The count's own length: a late GUI thread ends the spin late.
+        play.counted_s = counted.nsecsElapsed() / 1e9;
+        playing.Stop();
+    }
+    lag.Stop();
+    if (m_stalls)
+        m_stalls->End();
+    play.lag = lag.Read();
+    play.lagPlaying = playing.Read();
+    Page()->OnBtnStop();
+    WaitUntil([this] { return Playing() == 0; }, kSetup_ms);
+    return play;
+}
+
+void LatencyBench::NiceLoadCases()
+{
+    const struct {
+        const char* name;
+        unsigned disk;
+    } kinds[] = {{"nice_load_1080p", kLoad1080p}, {"nice_load_720p_ps", kLoad720pPs}};
+    // The plays at one offset, or beside the program.
+    struct Tally {
+        quint64 shown = 0;
+        double counted_s = 0;
+        CLoopLag::Figures lag;  // the worst and the largest p99 of its plays
+        CLoopLag::Figures lagPlaying;
+        QStringList runs;  // pictures shown each run, per count of --nice-play-s
+        std::set<int> nices;
+        void Add(const CountedPlay& play, double play_s)
+        {
+            shown += play.shown;
+            counted_s += play.counted_s;
+            for (auto [to, from] : {std::pair{&lag, &play.lag}, std::pair{&lagPlaying, &play.lagPlaying}}) {
+                to->worst_ms = std::max(to->worst_ms, from->worst_ms);
+                to->p99_ms = std::max(to->p99_ms, from->p99_ms);
+            }
+            runs << QString::number(play.counted_s > 0 ? double(play.shown) * play_s / play.counted_s : 0.0, 'f', 0);
+            nices.insert(play.nices.begin(), play.nices.end());
+        }
+        double PerSecond() const { return counted_s > 0 ? double(shown) / counted_s : 0; }
+        QString Nices() const
+        {
+            QStringList texts;
+            for (int n : nices)
+                texts << QString::number(n);
+            return texts.isEmpty() ? QStringLiteral("?") : texts.join(QLatin1Char('/'));
+        }
+    };
+    const int program = getpriority(PRIO_PROCESS, 0);
+    const double play_s = m_nice.play_ms / 1000.0;
+    for (const auto& kind : kinds) {
+        const QString name = QLatin1String(kind.name);
+        if (!Wanted(name))
+            continue;
+        m_watchdog.SetLabel(name + QStringLiteral(" (setup)"));
+        if (!ChooseDisk(kind.disk) || !Search(1) || !SetSync(false)) {
+            Skip(name, QStringLiteral("its channel was not found"));
+            continue;
+        }
+        std::map<int, std::pair<Tally, Tally>> tallies;  // by offset: at the offset, beside the program
+        CLoopLag::Figures idle;  // no window playing: what the outside load alone costs the GUI thread
+        int loops = 0;
+        {
+            OutsideLoad load(UsableCores() * m_nice.loops_per_core);
+            loops = load.Count();
+            Spin(1000);  // the loops have the cores
+            m_watchdog.SetLabel(name);
+            // Each offset beside offset 0, one play after the other, which first turning about.
+            for (int run = 0; run < m_nice.runs; ++run) {
+                CLoopLag alone;
+                if (m_stalls)
+                    m_stalls->Begin(name + QStringLiteral("_idle"));
+                alone.Start();
+                Spin(m_nice.play_ms);
+                alone.Stop();
+                if (m_stalls)
+                    m_stalls->End();
+                idle.worst_ms = std::max(idle.worst_ms, alone.Read().worst_ms);
+                idle.p99_ms = std::max(idle.p99_ms, alone.Read().p99_ms);
+                for (int offset : m_nice.offsets) {
+                    auto& [below, beside] = tallies[offset];
+                    const QString at = QStringLiteral("%1_offset%2").arg(name).arg(offset);
+                    const QString equal = at + QStringLiteral("_beside");
+                    if (run % 2 == 0) {
+                        below.Add(PlayOneCounted(offset, at), play_s);
+                        beside.Add(PlayOneCounted(0, equal), play_s);
+                    } else {
+                        beside.Add(PlayOneCounted(0, equal), play_s);
+                        below.Add(PlayOneCounted(offset, at), play_s);
+                    }
+                }
+            }
+        }
+        vrend_test_SetThreadNiceOffset(-1);
+        Say(QStringLiteral("note %1 with no window playing, the outside load alone: the GUI thread late worst %2 ms, "
+                           "p99 %3 ms (the worst and the largest p99 of %4 spells of %5 s)")
+                .arg(name)
+                .arg(idle.worst_ms, 0, 'f', 1)
+                .arg(idle.p99_ms, 0, 'f', 1)
+                .arg(m_nice.runs)
+                .arg(play_s));
+        for (const auto& [offset, pair] : tallies) {
+            const auto& [below, beside] = pair;
+            const QString at = QStringLiteral("%1_offset%2").arg(name).arg(offset);
+            Say(QStringLiteral("case %1 worst_ms %2 p99_ms %3")
+                    .arg(at)
+                    .arg(below.lag.worst_ms, 0, 'f', 1)
+                    .arg(below.lag.p99_ms, 0, 'f', 1));
+            Say(QStringLiteral("note %1 %2 busy processes outside the station (at its nice, %3), %4 runs of %5 s; "
+                               "pictures shown per %5 s, of %6 due: the port's threads at nice %7 %8, beside "
+                               "the program at nice %9 %10")
+                    .arg(at)
+                    .arg(loops)
+                    .arg(program)
+                    .arg(m_nice.runs)
+                    .arg(play_s)
+                    .arg(qRound(play_s * 25))
+                    .arg(below.Nices(), below.runs.join(QLatin1Char(' ')), beside.Nices(),
+                         beside.runs.join(QLatin1Char(' '))));
+            Say(QStringLiteral("note %1 the GUI thread late (worst, p99 ms; the worst and the largest p99 of the "
+                               "runs) at the offset %2, %3 from the click, %4, %5 while counted; beside the "
+                               "program %6, %7 from the click, %8, %9 while counted")
+                    .arg(at)
+                    .arg(below.lag.worst_ms, 0, 'f', 1)
+                    .arg(below.lag.p99_ms, 0, 'f', 1)
+                    .arg(below.lagPlaying.worst_ms, 0, 'f', 1)
+                    .arg(below.lagPlaying.p99_ms, 0, 'f', 1)
+                    .arg(beside.lag.worst_ms, 0, 'f', 1)
+                    .arg(beside.lag.p99_ms, 0, 'f', 1)
+                    .arg(beside.lagPlaying.worst_ms, 0, 'f', 1)
+                    .arg(beside.lagPlaying.p99_ms, 0, 'f', 1));
+            m_results.push_back({at, below.lag, Aim::Both});
+            m_pictureRatios.push_back({at + QStringLiteral("_pictures"),
+                                       beside.PerSecond() > 0 ? below.PerSecond() / beside.PerSecond() : 0.0});
+        }
+    }
+}
+
 void LatencyBench::DownloadCases()
 {
     CPlaybackDownLoad* dialog = nullptr;
@@ -1142,6 +1454,7 @@ void LatencyBench::Run()
     PlayCases();
     SyncCases(kGood, QString(), QStringLiteral("play_16_sync_352x288"));
     SyncCases(kCamera, QStringLiteral("_1080p"), QStringLiteral("play_16_sync_1080p"));
+    NiceLoadCases();
     DownloadCases();
     ScanCases();
     SearchCancelCase();
@@ -1160,6 +1473,12 @@ void LatencyBench::Run()
                 .arg(both ? QStringLiteral(",p99_ms<%1").arg(kAimP99_ms) : QString())
                 .arg(met ? "yes" : "no"));
     }
+    for (const auto& [name, ratio] : m_pictureRatios)
+        Say(QStringLiteral("aim %1 value %2 goal >=%3 met %4")
+                .arg(name)
+                .arg(ratio, 0, 'f', 3)
+                .arg(kAimPicturesShown)
+                .arg(ratio >= kAimPicturesShown ? "yes" : "no"));
     CPromptHook::SetAnswerer({});
     m_window.reset();
 }
@@ -1174,9 +1493,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString root = dir.path();
     QStringList disks;
-    for (const char* name : kDiskNames)
-        disks << root + QLatin1Char('/') + QLatin1String(name);
-    disks.last() = CameraFolder();
+    for (unsigned disk = kGood; disk <= kLoad720pPs; ++disk)
+        disks << DiskFolder(root, disk);
     qputenv("VARPEN_EXTRA_DISKS", disks.join(QLatin1Char(':')).toUtf8());
     qputenv("VARPEN_CONFIG_DIR", (root + QStringLiteral("/config")).toUtf8());
     LatencyStalls::NotingApplication app(argc, argv);
@@ -1190,13 +1508,18 @@ int main(int argc, char** argv)
     const int delay_ms = std::max(1, value("--delay-ms", QStringLiteral("200")).toInt());
     const int play_ms = std::max(1, value("--play-s", QStringLiteral("20")).toInt()) * 1000;
     const QStringList only = value("--cases", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    NiceOptions nice;
+    nice.offsets = Bench::IntList(args, QStringLiteral("--nice-offsets"), {vrend_test_ThreadNiceOffset()});
+    nice.runs = std::max(1, value("--nice-runs", QStringLiteral("3")).toInt());
+    nice.play_ms = std::max(1, value("--nice-play-s", QStringLiteral("8")).toInt()) * 1000;
+    nice.loops_per_core = std::max(1, value("--nice-loops-per-core", QStringLiteral("1")).toInt());
 
     const QString stallFile = value("--stalls", QString());
     std::unique_ptr<LatencyStalls::StallLog> stalls;
     if (!stallFile.isEmpty())
         stalls = std::make_unique<LatencyStalls::StallLog>(
             stallFile, std::max(1, value("--stall-ms", QStringLiteral("15")).toInt()), args.contains("--stall-threads"));
-    LatencyBench bench(root, cap_ms, delay_ms, play_ms, only, stalls.get());
+    LatencyBench bench(root, cap_ms, delay_ms, play_ms, only, stalls.get(), nice);
     if (!bench.Prepare()) {
         Say(QStringLiteral("cannot prepare the recordings and the station"));
         return 1;

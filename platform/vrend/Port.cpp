@@ -15,6 +15,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -22,12 +23,16 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "platform/vrend/Logging.h"
 #include "platform/vrend/PortDetail.h"
 #include "platform/vrend/VideoSurface.h"
 
 namespace vrend {
 
 using namespace port_detail;
+
+std::atomic<int> g_port_nice_offset{kPortThreadNiceOffset};
+std::atomic<bool> g_refuse_port_nice{false};
 
 FramePtr MakeFrame()
 {
@@ -110,9 +115,48 @@ private:
 // step back of 16 windows starts 64 threads more; at the same priority the GUI thread, woken for
 // an event, waited its turn behind them for tens of milliseconds. The GUI thread needs little of
 // a processor, and the ports share the rest among themselves as before.
-void YieldToGuiThread()
+//
+// Lower by kPortThreadNiceOffset steps from the program's own priority, not at a nice value of
+// their own: at a fixed value the ports of a station started under `nice -n 10` ran above it (or,
+// for a user who may not raise a priority, beside it). The program's priority is read as the
+// threads start: the higher nice of the thread that starts them and of the program's main (GUI)
+// thread, as a `renice` of the running program moves the main thread alone. A new thread has the
+// nice of the thread that starts it and only ever lowers its own priority: a system that refuses
+// leaves it there, which the layer's debug channel says.
+
+// The nice value of a thread (0: the calling one), or `fallback` when it cannot be read.
+int NiceOf(id_t thread, int fallback)
 {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPortThreadNice);
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    return nice == -1 && errno != 0 ? fallback : nice;
+}
+
+// The nice of the program: of its main thread, which is the GUI thread.
+int ProgramNice()
+{
+    return NiceOf(static_cast<id_t>(getpid()), 0);
+}
+
+// On the thread that starts a port's threads: the nice they take.
+int PortThreadNice()
+{
+    const int own = NiceOf(0, 0);
+    return std::min(std::max(own, ProgramNice()) + g_port_nice_offset.load(), kMaxNice);
+}
+
+// On a port's thread as it starts: takes `nice`, made by PortThreadNice.
+void YieldToProgram(int nice, const char* thread_name)
+{
+    const id_t self = static_cast<id_t>(gettid());
+    if (g_refuse_port_nice) {
+        errno = EPERM;
+    } else if (setpriority(PRIO_PROCESS, self, nice) == 0) {
+        return;
+    }
+    const int error = errno;
+    qCDebug(lcVrend, "vrend: %s could not take nice %d (%s); it stays at nice %d, the program's is %d", thread_name,
+            nice, std::strerror(error), NiceOf(self, nice), ProgramNice());
 }
 
 }  // namespace
@@ -271,16 +315,17 @@ void Port::StartPipeline()
         decoder_waiting_ = false;
         prefix_pending_ = !our_header_;
     }
-    // Named for profilers and the process's task list, and below the GUI thread (see
-    // YieldToGuiThread).
-    decode_thread_ = std::thread([this, gen] {
+    // Named for profilers and the process's task list, and below the program (see
+    // YieldToProgram).
+    const int nice = PortThreadNice();
+    decode_thread_ = std::thread([this, gen, nice] {
         pthread_setname_np(pthread_self(), "vrend-decode");
-        YieldToGuiThread();
+        YieldToProgram(nice, "vrend-decode");
         DecodeMain(gen);
     });
-    present_thread_ = std::thread([this] {
+    present_thread_ = std::thread([this, nice] {
         pthread_setname_np(pthread_self(), "vrend-present");
-        YieldToGuiThread();
+        YieldToProgram(nice, "vrend-present");
         PresentMain();
     });
 }

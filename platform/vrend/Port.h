@@ -110,6 +110,10 @@ std::shared_ptr<Clock> CurrentClock();
 void WakeAllPorts();
 // The port that sounds, -1 when none.
 extern std::atomic<int> g_sound_port;
+// How many nice steps below the program a port's threads run, and whether a change of their
+// priority is refused as the system may refuse it (both for tests; see YieldToProgram in Port.cpp).
+extern std::atomic<int> g_port_nice_offset;
+extern std::atomic<bool> g_refuse_port_nice;
 
 class Port {
 public:

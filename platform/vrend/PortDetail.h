@@ -50,8 +50,13 @@ constexpr std::size_t kBackCacheMaxBytes = 32u << 20;  // frames kept for furthe
 constexpr std::size_t kMaxFramePts = 4096;             // times of decoded frames kept for steps
 constexpr std::int64_t kAudioLateTicks = kPtsHz / 10;  // 100 ms
 constexpr std::int64_t kJumpTicks = 3 * kPtsHz;
-// The nice value of a port's threads (see YieldToGuiThread in Port.cpp).
-constexpr int kPortThreadNice = 5;
+// How many nice steps below the program a port's threads run (see YieldToProgram in Port.cpp),
+// and the lowest priority a thread can have. Five: with 16 camera-like 1080p windows stepping
+// back the GUI thread was late p99 3-12 ms five steps below the program and 10-45 ms beside it,
+// and one window against a busy process per core outside the station showed as many pictures
+// five steps below the program as beside it (bench_gui_latency, the nice_load cases).
+constexpr int kPortThreadNiceOffset = 5;
+constexpr int kMaxNice = 19;
 // How far behind its clock (in real time) a port at normal speed or slower may fall and still make
 // up the lag; further behind, its clock restarts at the late frame.
 constexpr std::int64_t kCatchUpNs = 2'000'000'000;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -424,6 +425,22 @@ void vrend_test_SetClock(std::shared_ptr<vrend::Clock> clock)
 void vrend_test_SetAudioSink(std::shared_ptr<vrend::AudioSink> sink)
 {
     vrend::SetAudioSinkOverride(std::move(sink));
+}
+
+void vrend_test_SetThreadNiceOffset(int offset)
+{
+    vrend::g_port_nice_offset =
+        offset < 0 ? vrend::port_detail::kPortThreadNiceOffset : std::min(offset, vrend::port_detail::kMaxNice);
+}
+
+int vrend_test_ThreadNiceOffset()
+{
+    return vrend::g_port_nice_offset;
+}
+
+void vrend_test_RefuseThreadNice(bool refuse)
+{
+    vrend::g_refuse_port_nice = refuse;
 }
 
 bool vrend_test_GetStats(int port, vrend::PortStats* stats)

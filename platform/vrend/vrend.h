@@ -7,6 +7,12 @@
 // Data path of a port: VRend_InputData copies a block into the port's ring (never blocks; refuses
 // when full), a demux/decode thread reads the ring through libavformat/libavcodec, and a presenter
 // thread shows each frame at its time on a clock of 2^level x real time.
+//
+// A port's two threads, and the threads they start, run five nice steps below the program (the
+// higher nice of the thread that opens or resets the port and of the program's main thread, read
+// as they start; at most nice 19), so that the GUI thread goes first when the processors are
+// short. A system that refuses the change leaves them at the nice of the thread that started
+// them, and the layer's debug channel says so.
 #pragma once
 
 #include <cstdint>

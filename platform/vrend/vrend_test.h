@@ -1,5 +1,5 @@
 // Seams of the player layer that tests and benchmarks use: a replaceable clock, a replaceable
-// sound sink, counters and a wait for a port to settle.
+// sound sink, the priority of a port's threads, counters and a wait for a port to settle.
 #pragma once
 
 #include <QImage>
@@ -94,6 +94,13 @@ struct PortMemory {
 void vrend_test_SetClock(std::shared_ptr<vrend::Clock> clock);
 // Replaces the process's sound sink (null restores the audio device sink).
 void vrend_test_SetAudioSink(std::shared_ptr<vrend::AudioSink> sink);
+// How many nice steps below the program a port's threads run (0: beside it, up to 19), from the
+// next open or reset of a port on; negative restores the layer's own choice.
+void vrend_test_SetThreadNiceOffset(int offset);
+int vrend_test_ThreadNiceOffset();
+// A port thread's change of its own priority fails from now on as a system may refuse it (EPERM),
+// or no longer.
+void vrend_test_RefuseThreadNice(bool refuse);
 bool vrend_test_GetStats(int port, vrend::PortStats* stats);
 // Never waits for the port's threads (GetStats takes the port's lock).
 bool vrend_test_GetShown(int port, vrend::PortShown* shown);

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <limits>
@@ -21,6 +23,7 @@ extern "C" {
 }
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/VideoSurface.h"
@@ -128,6 +131,57 @@ private:
     int port_ = -1;
     bool ok_ = false;
 };
+
+// The nice values of this process's threads of that name (none: no such thread).
+QList<int> NiceOfThreads(const QString& name)
+{
+    QList<int> nices;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
+            nices << getpriority(PRIO_PROCESS, id_t(tid.toInt()));
+    }
+    return nices;
+}
+
+// A row's opening thread at nice 19.
+constexpr int kLowest = 100;
+
+// The player layer's debug lines, from whichever thread says them; other messages go on to the
+// handler before.
+std::mutex g_caught_mutex;
+QStringList g_caught;
+QtMessageHandler g_uncaught = nullptr;
+
+void CatchVrendDebug(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg || qstrcmp(context.category, "varpen.vrend") != 0) {
+        if (g_uncaught)
+            g_uncaught(type, context, text);
+        return;
+    }
+    std::lock_guard lock(g_caught_mutex);
+    g_caught << text;
+}
+
+void ClearCaught()
+{
+    std::lock_guard lock(g_caught_mutex);
+    g_caught.clear();
+}
+
+std::size_t CaughtCount()
+{
+    std::lock_guard lock(g_caught_mutex);
+    return std::size_t(g_caught.size());
+}
+
+QString CaughtText()
+{
+    std::lock_guard lock(g_caught_mutex);
+    return g_caught.join(QLatin1Char('\n'));
+}
 
 }  // namespace
 
@@ -356,24 +410,74 @@ private slots:
         QCOMPARE(read.shown.last_shown_time_ms, read.shown_ms);
     }
 
-    // A port's threads run below the program's own (the GUI thread's) priority.
+    // A port's threads run below the program's own priority (its GUI thread's) whatever that is:
+    // below the nice of the thread that opens the port and of the program's main thread, down to
+    // nice 19 and never above either. A thread whose change of priority the system refuses stays
+    // at the nice of the thread that opened the port, and says so on the layer's debug channel.
+    void portThreadsYieldToTheGuiThread_data()
+    {
+        QTest::addColumn<int>("opener");  // the opening thread's nice, in steps from the program's
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("opened at the program's nice") << 0 << false;
+        QTest::addRow("opened from a thread 10 steps below") << 10 << false;
+        QTest::addRow("opened from a thread at nice 19") << kLowest << false;
+        QTest::addRow("opened from a thread above the program") << -5 << false;
+        QTest::addRow("a change of priority refused") << 0 << true;
+    }
     void portThreadsYieldToTheGuiThread()
     {
-        Player p(plain_);
-        QVERIFY(p.ok());
-        // The nice value of the thread of that name (-100: none such).
-        const auto niceOf = [](const QString& name) {
-            QDir tasks(QStringLiteral("/proc/self/task"));
-            for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-                if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
-                    return getpriority(PRIO_PROCESS, id_t(tid.toInt()));
-            }
-            return -100;
+        QFETCH(int, opener);
+        QFETCH(bool, refused);
+        const int program = getpriority(PRIO_PROCESS, 0);  // this, the test's GUI thread
+        QLoggingCategory::setFilterRules(QStringLiteral("varpen.vrend.debug=true"));
+        ClearCaught();
+        g_uncaught = qInstallMessageHandler(&CatchVrendDebug);
+        vrend_test_RefuseThreadNice(refused);
+        const auto restore = qScopeGuard([] {
+            vrend_test_RefuseThreadNice(false);
+            qInstallMessageHandler(g_uncaught);
+            QLoggingCategory::setFilterRules(QString());
+        });
+
+        // The port is opened on a thread of its own nice, which ends with the opening.
+        std::unique_ptr<Player> p;
+        int openerNice = 0;
+        bool niced = false;
+        std::thread([&] {
+            const int nice = opener == kLowest ? 19 : std::min(program + opener, 19);
+            niced = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0;
+            openerNice = getpriority(PRIO_PROCESS, 0);
+            if (niced)
+                p = std::make_unique<Player>(plain_);
+        }).join();
+        if (!niced)
+            QSKIP("the test may not raise a thread's priority above its own");
+        QVERIFY(p->ok());
+
+        const int base = std::max(program, openerNice);
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(CaughtCount(), std::size_t(2), kSettle);
+            const QString said = CaughtText();
+            QVERIFY2(said.contains(QStringLiteral("vrend-decode could not take nice")), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("vrend-present could not take nice")), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("it stays at nice %1").arg(openerNice)), qPrintable(said));
+        }
+        // Below both unless they are at the lowest priority already (or the change was refused);
+        // waited for, as each thread takes its priority as it starts.
+        const auto below = [&](const QString& name) {
+            const QList<int> nices = NiceOfThreads(name);
+            return !nices.isEmpty() && std::all_of(nices.begin(), nices.end(), [&](int nice) {
+                return refused ? nice == openerNice : nice > base || (base == 19 && nice == 19);
+            });
         };
-        QTRY_COMPARE_WITH_TIMEOUT(niceOf(QStringLiteral("vrend-decode")), 5, kSettle);
-        QTRY_COMPARE_WITH_TIMEOUT(niceOf(QStringLiteral("vrend-present")), 5, kSettle);
-        QCOMPARE(getpriority(PRIO_PROCESS, 0), 0);  // this, the test's GUI thread
+        QTRY_VERIFY_WITH_TIMEOUT(below(QStringLiteral("vrend-decode")), kSettle);
+        QTRY_VERIFY_WITH_TIMEOUT(below(QStringLiteral("vrend-present")), kSettle);
+        for (const QString& name : {QStringLiteral("vrend-decode"), QStringLiteral("vrend-present")})
+            for (int nice : NiceOfThreads(name))
+                QVERIFY2(nice >= base && nice <= 19, qPrintable(QStringLiteral("%1 at nice %2").arg(name).arg(nice)));
+        if (!refused)
+            QCOMPARE(CaughtCount(), std::size_t(0));
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), program);
     }
 
     // Single steps move exactly one frame, also backwards across a keyframe.
