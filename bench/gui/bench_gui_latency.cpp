@@ -114,6 +114,7 @@
 #include "playback/PlayBackWidget.h"
 #include "playback/PlaybackDownLoad.h"
 #include "playback/PlaybackWnd.h"
+#include "tests/support/ThreadNice.h"
 #include "timeline/TimeSegment.h"
 #include "widgets/CDiskTreeBox.h"
 #include "widgets/CGroupTreeView.h"
@@ -279,19 +280,6 @@ public:
 private:
     std::vector<pid_t> m_pids;
 };
-
-// The nice values of this process's threads of that name (none: no such thread).
-QList<int> NiceOfThreads(const QString& name)
-{
-    QList<int> nices;
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
-            nices << getpriority(PRIO_PROCESS, id_t(tid.toInt()));
-    }
-    return nices;
-}
 
 // What the nice_load cases weigh.
 struct NiceOptions {

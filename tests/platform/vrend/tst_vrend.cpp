@@ -29,6 +29,7 @@ extern "C" {
 #include "platform/vrend/VideoSurface.h"
 #include "platform/vrend/vrend.h"
 #include "platform/vrend/vrend_test.h"
+#include "tests/support/ThreadNice.h"
 #include "tools/varpen-sample/SampleGen.h"
 
 using SampleGen::MakeStream;
@@ -131,19 +132,6 @@ private:
     int port_ = -1;
     bool ok_ = false;
 };
-
-// The nice values of this process's threads of that name (none: no such thread).
-QList<int> NiceOfThreads(const QString& name)
-{
-    QList<int> nices;
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll().trimmed()) == name)
-            nices << getpriority(PRIO_PROCESS, id_t(tid.toInt()));
-    }
-    return nices;
-}
 
 // A row's opening thread at nice 19.
 constexpr int kLowest = 100;
