@@ -5,7 +5,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/PlayBackInteraction.h"
 #include "engine/SynPlaybackInteraction.h"
@@ -46,6 +50,74 @@ class TestPlaySweep : public QObject {
         vrend::PortStats s;
         return vrend_test_GetStats(engine.GetPlayPort(), &s) &&
                s.frames_decoded > s.frames_shown + s.frames_late + s.frames_before_start;
+    }
+
+    // Whether windows in step may be moved on by a picture: none opens its next file or has no
+    // picture yet, and each that plays on has a decoded picture waiting. A window that no longer
+    // plays (at the end of its list) or has come where it was to go (`done`) is left out, as are
+    // the ones the step holds (paused at their next file, or ahead of the others).
+    static bool GroupCanMove(std::initializer_list<CPlayBackInteraction*> all, const std::function<bool(int)>& done)
+    {
+        for (int i = 0; i < int(all.size()); ++i) {
+            CPlayBackInteraction* e = all.begin()[i];
+            if (done(i) || !e->IsPlaying())
+                continue;
+            if (e->GetPlayState().opening || e->GetCurrentTimeMs() == -1 || (!e->IsPaused() && !PictureWaiting(*e)))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the step is due to let a held window go: one paused whose time is not past the
+    // earliest one playing on, or all paused. The step runs on the real clock and the players on
+    // the virtual one: the test gives the step's thread a few passes to see it before it moves
+    // the clock on.
+    static bool ReleaseDue(std::initializer_list<CPlayBackInteraction*> all)
+    {
+        std::optional<std::int64_t> runningEarliest;
+        bool paused = false;
+        for (CPlayBackInteraction* e : all) {
+            if (!e->IsPlaying())
+                continue;
+            if (e->IsPaused())
+                paused = true;
+            else if (const std::int64_t t = e->GetCurrentTimeMs(); t != -1)
+                runningEarliest = std::min(runningEarliest.value_or(t), t);
+        }
+        if (!runningEarliest)
+            return paused;
+        for (CPlayBackInteraction* e : all) {
+            if (e->IsPlaying() && e->IsPaused() && e->GetCurrentTimeMs() <= *runningEarliest + 20)
+                return true;
+        }
+        return false;
+    }
+
+    // Where a window played across into the file `after` is to come: its third second, or its last
+    // picture when it is shorter. The last file of the list ends the play with its last picture,
+    // which a busy machine may show only after the test's last look: there a fifth of a second
+    // less.
+    static qint64 IntoNext(const sweep::Kind& k, const sweep::File& after)
+    {
+        const qint64 last = qint64(k.Code(after.end, 0)) - 1 - (after.end == k.files.back().end ? k.fps / 5 : 0);
+        const qint64 third = k.Code(after.start + 2, 0);
+        return std::min(third, last);
+    }
+
+    // What a window in step is doing, for a failure's message.
+    static QString Describe(CPlayBackInteraction& e)
+    {
+        vrend::PortStats st;
+        vrend_test_GetStats(e.GetPlayPort(), &st);
+        return QStringLiteral("%1 ms%2%3%4, pictures decoded %5 shown %6 late %7 before the start %8")
+            .arg(e.GetCurrentTimeMs())
+            .arg(e.IsPlaying() ? QString() : QStringLiteral(", not playing"))
+            .arg(e.IsPaused() ? QStringLiteral(", paused") : QString())
+            .arg(e.GetPlayState().opening ? QStringLiteral(", opening") : QString())
+            .arg(st.frames_decoded)
+            .arg(st.frames_shown)
+            .arg(st.frames_late)
+            .arg(st.frames_before_start);
     }
 
     // Whether `done` came true within kSettle_ms, looked at every millisecond (a click costs
@@ -180,8 +252,7 @@ private slots:
                 }
             };
             look();
-            // Its third second, or its last picture when it is shorter.
-            const qint64 into_next = std::min(k.Code(after.start + 2, 0), k.Code(after.end, 0) - 1);
+            const qint64 into_next = IntoNext(k, after);
             for (int n = 0; n < 5 * k.fps && (shown.isEmpty() || shown.last() < into_next) && engine.IsPlaying(); ++n) {
                 if (!QTest::qWaitFor([&] { return PictureWaiting(engine) || !engine.IsPlaying(); }, kSettle_ms))
                     break;
@@ -204,8 +275,10 @@ private slots:
     // at 1x a frame at a time on the players' clock into the next file's third second (or to its last
     // picture): the step reads a time of each window once it shows a picture, neither stands at the
     // change (the group is held for the window that opens its next file last, at no cost of the
-    // clock), and in the next file the two stay within a third of a second of each other (a window
-    // that falls behind on a busy machine drops its late pictures).
+    // clock), and in the next file the two stay within a third of a second of each other. The
+    // step keeps the players' clock; the clock moves while no window opens a file or waits for
+    // its decoder, and after the step's thread has had a few passes to let a held window go, so
+    // that how busy the machine is does not decide how far apart the windows come.
     // The sets for time itself, in their writers' zones; and the kinds of recording, from the folder.
     void windowsInStepCrossEachFileChange_data()
     {
@@ -229,6 +302,10 @@ private slots:
         QCOMPARE(int(Search(a, k, sweep::Source(source)).size()), k.files.size());
         QCOMPARE(int(Search(b, k, sweep::Source(source)).size()), k.files.size());
         Varpen::SynPlaybackInteraction sync;
+        // The step keeps the players' clock, and never gives up a window between two files
+        // however slowly a busy machine lets the test move that clock.
+        sync.SetWallClock([this] { return m_clock->NowNs() / 1'000'000; });
+        sync.SetCrossingPasses(1 << 20);
         QVERIFY(sync.AddInteraction(&a, sa.surfaceId()));
         QVERIFY(sync.AddInteraction(&b, sb.surfaceId()));
         QVERIFY(sync.Start());
@@ -244,11 +321,25 @@ private slots:
                      qPrintable(change + QStringLiteral(": the step reads no time of a window")));
             // The frames of the recording up to the next file's third second, and as many again: a
             // group that stood at the change for seconds would need more.
-            const qint64 target = std::min(k.Code(after.start + 2, 0), k.Code(after.end, 0) - 1);
+            const qint64 target = IntoNext(k, after);
             const std::int64_t due = target - k.Code(from, 0) + 1;
             qint64 ca = -1, cb = -1, worst = 0;
             std::int64_t n = 0;
             for (; n < 2 * due && (ca < target || cb < target); ++n) {
+                const auto arrived = [&](int i) { return (i == 0 ? ca : cb) >= target; };
+                const bool released = QTest::qWaitFor(
+                    [&] {
+                        return !ReleaseDue({&a, &b});
+                    },
+                    3 * Varpen::SynPlaybackInteraction::kPass_ms);
+                Q_UNUSED(released);  // a window the step keeps held is no fault of the step
+                QVERIFY2(WaitFor([&] {
+                             return GroupCanMove({&a, &b}, arrived);
+                         }),
+                         qPrintable(change + QStringLiteral(": the group stands at frame %1 (%2 and %3)")
+                                                 .arg(n)
+                                                 .arg(Describe(a))
+                                                 .arg(Describe(b))));
                 m_clock->Advance(frame_ns);
                 ca = Shown(a, sa, k);
                 cb = Shown(b, sb, k);
