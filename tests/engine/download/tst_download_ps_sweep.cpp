@@ -17,6 +17,7 @@
 #include "engine/WorkerReaper.h"
 #include "tests/engine/download/DownloadFixture.h"
 #include "tests/support/DecodedRecording.h"
+#include "tests/support/PesEdges.h"
 #include "tests/support/SweepKinds.h"
 
 using namespace Varpen;
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kHeader = 40;  // the recording's header block that every download starts with
 constexpr int kJobLimit_ms = 60000;
+// The kind written from a time whose pictures put start codes at the ends of PES (make_sweep.cmake).
+const char* const kPesEndsKind = "ps-other-b2-25-704-b2b-t102855";
 
 // Where a player starts to demux a download: behind its header block, unless the block is the
 // first bytes of a recording without a header that the data goes on from (a whole recording).
@@ -87,6 +90,32 @@ private slots:
         FreeBytes() = 100ull << 30;
     }
     void cleanupTestCase() { Sys_SetFreeSpaceFunction(nullptr); }
+
+    // The set the edges of cuts in a program stream show in: a keyframe whose first start code
+    // lies in the last bytes of the PES before its pack (where periods begin and end), and a
+    // picture given a later one's timestamps among the first timed pictures of a file (where
+    // keyframes are timed from). Where they fall depends on every byte the encoder writes before
+    // them: when the sample pictures change, the set must be written from another time.
+    void theSetOfPesEndsStillHasThem()
+    {
+        bool ok = false;
+        const sweep::Kind k = sweep::LoadKind(QString::fromLatin1(kPesEndsKind), &ok);
+        QVERIFY2(ok, "the sweep_samples fixture wrote no such set");
+        int keyframes = 0, mismeasured = 0;
+        QStringList scans;
+        for (const sweep::File& f : k.files) {
+            const PesEdges::Scan s = PesEdges::ScanFile(f.path);
+            QVERIFY2(s.Ok(), qPrintable(f.path + QStringLiteral(": ") + s.Describe()));
+            keyframes += int(s.KeyframesBeforeTheirPack().size());
+            mismeasured += s.BorrowedTimesMismeasureTheFrame() ? 1 : 0;
+            scans << QFileInfo(f.path).fileName() + QStringLiteral(": ") + s.Describe();
+        }
+        QVERIFY2(keyframes > 0 && mismeasured > 0,
+                 qPrintable(QStringLiteral("the pictures no longer put both edges there; write %1 from a time "
+                                           "that shows them (PesEdges::ScanFile):\n")
+                                .arg(QString::fromLatin1(kPesEndsKind)) +
+                            scans.join(QLatin1Char('\n'))));
+    }
 
     // Rows: each program-stream kind from its folder and from one disk layout, the layouts taken
     // in turn (they differ only in the volume's name).

@@ -16,6 +16,7 @@
 #include "platform/rtk/WallClock.h"
 #include "platform/rtk/rtk_test.h"
 #include "platform/streamfmt/PacketLocator.h"
+#include "tests/support/PesEdges.h"
 #include "tools/varpen-sample/SampleCode.h"
 #include "tools/varpen-sample/SampleGen.h"
 
@@ -239,19 +240,30 @@ void TestPacketLocator::programStreamKeyframes()
 // that holds its first bytes; a picture given a later one's time does not make the frame the
 // stream is measured by two (which timed the keyframes late: a start one keyframe early). Each
 // keyframe has its own time and starts its second.
+//
+// Where the start codes fall depends on every byte the encoder writes before them: a start time
+// shows the edge only while the sample pictures stay as they are. The stream is scanned first, so
+// that a change of the pictures fails here rather than leaving the edge untried (then pick another
+// start time: about one in a hundred puts a keyframe there, one in ninety a picture among the first
+// times).
+enum class PesEnd { Keyframe, FirstTimes };
+Q_DECLARE_METATYPE(PesEnd)
+
 void TestPacketLocator::programStreamPicturesAtPesEnds_data()
 {
     QTest::addColumn<QTime>("start");
-    QTest::newRow("a keyframe's start code at a PES's end") << QTime(10, 8, 17);
-    QTest::newRow("a picture at a PES's end, the first timed pictures") << QTime(10, 7, 0);
+    QTest::addColumn<PesEnd>("edge");
+    QTest::newRow("a keyframe's start code at a PES's end") << QTime(10, 0, 52) << PesEnd::Keyframe;
+    QTest::newRow("a picture at a PES's end, the first timed pictures") << QTime(10, 0, 0) << PesEnd::FirstTimes;
 }
 
 void TestPacketLocator::programStreamPicturesAtPesEnds()
 {
     QFETCH(QTime, start);
+    QFETCH(PesEnd, edge);
     SampleGen::SegmentParams p;
     p.channel = 1;
-    p.start_time = QDateTime(QDate(2024, 1, 30), start).toSecsSinceEpoch();
+    p.start_time = rtk::WallToTime(rtk::LocalFields{2024, 1, 30, start.hour(), start.minute(), start.second()});
     p.duration_s = 6;
     p.width = 704;
     p.height = 576;
@@ -262,10 +274,17 @@ void TestPacketLocator::programStreamPicturesAtPesEnds()
     const QString path = segment(QStringLiteral("pes-ends-%1.mp4").arg(start.toString(QStringLiteral("hhmmss"))));
     QString error;
     QVERIFY2(SampleGen::WriteSegment(path, p, nullptr, &error), qPrintable(error));
+
+    const PesEdges::Scan pictures = PesEdges::ScanFile(path);
+    QVERIFY2(pictures.Ok(), qPrintable(pictures.Describe()));
+    const bool shown = edge == PesEnd::Keyframe ? !pictures.KeyframesBeforeTheirPack().empty()
+                                                : pictures.BorrowedTimesMismeasureTheFrame();
+    QVERIFY2(shown, qPrintable(QStringLiteral("the sample pictures from %1 no longer put a start code there: %2")
+                                   .arg(start.toString(Qt::ISODate), pictures.Describe())));
+
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-
     const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), p.start_time);
     QVERIFY(h >= 0);
     const Keys k = scan(h);

@@ -24,7 +24,11 @@ set(kinds
   "ps-ours-b0-25-1080-gaps|${one} --segment-length 4 --gap 2 --program-stream --size 1920x1080 --camera --bitrate 7000"
   "ps-other-b2-15-1080-b2b|${one} --segment-length 4 --gap 0 --program-stream --header other --bframes 2 --fps 15 --size 1920x1080 --camera --bitrate 7000"
   "ps-other-b0-15-352-gaps-k10|${one} --segment-length 6 --gap 2 --program-stream --header other --fps 15 --keyint 10"
-  "ps-other-b2-25-704-b2b-t122220|${one} --segment-length 6 --gap 0 --program-stream --header other --bframes 2 --size 704x576 --first-time 12:22:20")
+  # Written from a time whose pictures put a keyframe's first start code in the last bytes of the
+  # PES before the keyframe's pack, and a picture's at a PES's end among the first timed pictures
+  # of a file. Any change of the pictures moves them:
+  # tst_download_ps_sweep checks that the set still has both.
+  "ps-other-b2-25-704-b2b-t102855|${one} --segment-length 6 --gap 0 --program-stream --header other --bframes 2 --size 704x576 --first-time 10:28:55")
 
 # Sets for time itself, each written by a recorder in one zone (the tool's TZ) and read by the tests
 # in the zones listed (the first the writer's): across the clock changes of a zone that has them,
