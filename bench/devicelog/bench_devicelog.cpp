@@ -12,6 +12,7 @@
 // Ends with one line per aim: "aim NAME value V goal G met yes|no" (the export beside a plain write,
 // which does not sync as the export does, is a "figure" line without an aim).
 //   bench_devicelog [--runs N] [--big 0|1]      (--big 0 leaves out the 1,000,000-row case)
+#include "app/WallClock.h"
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogListModel.h"
 #include "devicelog/LogWriteThread.h"
@@ -298,7 +299,7 @@ std::unique_ptr<CLocalLogWidget> MakePage(int entry)
     page->show();
     if (!page->Form().m_pDiskcomboBox->SelectEntry(unsigned(1000 + entry)))
         std::fprintf(stderr, "no disk entry %d\n", entry);
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(BaseTime());
+    const QDateTime start = WallDateTime(BaseTime());
     page->Form().m_pLogStartDateTimeEdit->setDateTime(start);
     page->Form().m_pLogStopDateTimeEdit->setDateTime(start.addDays(30));
     QCoreApplication::processEvents();

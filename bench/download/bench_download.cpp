@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/WallClock.h"
 #include "app/SettingsManager.h"
 #include "engine/StreamDownloader.h"
 #include "tools/varpen-sample/SampleGen.h"
@@ -66,11 +67,11 @@ int main(int argc, char** argv)
     QDir().mkpath(src);
     Varpen::SingleFileList files;
     qint64 totalBytes = 0;
-    time_t start = QDateTime(QDate(2024, 1, 30), QTime(10, 0)).toSecsSinceEpoch();
+    time_t start = WallSeconds(QDate(2024, 1, 30), QTime(10, 0));
     const int length_s = 600;
     for (int i = 0; i < segments; ++i) {
-        const QString name = QDateTime::fromSecsSinceEpoch(start).toString("yyyyMMddhhmmss") + "_" +
-                             QDateTime::fromSecsSinceEpoch(start + length_s).toString("yyyyMMddhhmmss") + "_1.mp4";
+        const QString name = WallDateTime(start).toString("yyyyMMddhhmmss") + "_" +
+                             WallDateTime(start + length_s).toString("yyyyMMddhhmmss") + "_1.mp4";
         QFile out(src + "/" + name);
         if (!out.open(QIODevice::WriteOnly))
             return 1;

@@ -2,6 +2,7 @@
 // 16 channels x 48 segments) against a folder of one month. The cost must follow what is asked,
 // not the size of the folder. Writes index files and empty segment files under a temporary
 // folder (removed afterwards) and prints the figures; exit 1 when the year costs more than 3x.
+#include "app/WallClock.h"
 #include "engine/FileSearch.h"
 #include "engine/LocalIndex.h"
 #include "engine/RecordIndex.h"
@@ -108,8 +109,8 @@ bool MakeFolder(const QString& root, int days)
 // Median time in microseconds of listing channel 7 on 2024-01-15.
 double ListOneDay(const QString& root, std::size_t& found)
 {
-    const time_t from = QDateTime(QDate(2024, 1, 15), QTime(0, 0)).toSecsSinceEpoch();
-    const time_t to = QDateTime(QDate(2024, 1, 15), QTime(23, 59, 59)).toSecsSinceEpoch();
+    const time_t from = WallSeconds(QDate(2024, 1, 15), QTime(0, 0));
+    const time_t to = WallSeconds(QDate(2024, 1, 15), QTime(23, 59, 59));
     std::vector<double> us;
     for (int i = 0; i < kRuns; ++i) {
         Varpen::SingleFileList files;

@@ -96,6 +96,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/WallClock.h"
 #include "app/HeapRules.h"
 #include "app/LoopLag.h"
 #include "app/SettingsManager.h"
@@ -525,26 +526,25 @@ bool LatencyBench::Prepare()
     m_clock.start();
     m_day = QDate::currentDate();
     const QString day = m_day.toString(Qt::ISODate);
-    const QStringList small = {QStringLiteral("--channels"),
-                               QString::number(kWindows),
-                               QStringLiteral("--days"),
-                               QStringLiteral("1"),
-                               QStringLiteral("--start-date"),
-                               day,
-                               QStringLiteral("--segments-per-day"),
-                               QStringLiteral("1"),
-                               QStringLiteral("--segment-length"),
-                               QStringLiteral("4"),
-                               QStringLiteral("--size"),
-                               QStringLiteral("176x144"),
-                               QStringLiteral("--jobs"),
-                               QStringLiteral("4")};
+    // One segment a channel on that day, of `length_s` seconds.
+    const auto oneDay = [&day](int channels, int length_s) {
+        return QStringList{QStringLiteral("--channels"),
+                           QString::number(channels),
+                           QStringLiteral("--days"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--start-date"),
+                           day,
+                           QStringLiteral("--segments-per-day"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--segment-length"),
+                           QString::number(length_s)};
+    };
+    const QStringList small = oneDay(kWindows, 4) + QStringList{QStringLiteral("--size"), QStringLiteral("176x144"),
+                                                                QStringLiteral("--jobs"), QStringLiteral("4")};
     m_watchdog.SetLabel(QStringLiteral("recordings"));
-    if (!RunTool(QStringList{QStringLiteral("folder"), m_root + QStringLiteral("/good"), QStringLiteral("--channels"),
-                             QString::number(kWindows), QStringLiteral("--days"), QStringLiteral("1"),
-                             QStringLiteral("--start-date"), day, QStringLiteral("--segments-per-day"),
-                             QStringLiteral("1"), QStringLiteral("--segment-length"), QString::number(kGoodLength_s),
-                             QStringLiteral("--size"), QStringLiteral("352x288"), QStringLiteral("--jobs"),
+    if (!RunTool(QStringList{QStringLiteral("folder"), m_root + QStringLiteral("/good")} +
+                 oneDay(kWindows, kGoodLength_s) +
+                 QStringList{QStringLiteral("--size"), QStringLiteral("352x288"), QStringLiteral("--jobs"),
                              QStringLiteral("4")}))
         return false;
     for (const char* kind : {"empty", "fifo", "unreadable", "missing"})
@@ -557,26 +557,13 @@ bool LatencyBench::Prepare()
                                      QStringLiteral("speed_steps_16_1080p"), QStringLiteral("frame_back_16_1080p")};
     if (std::any_of(cameraCases.begin(), cameraCases.end(), [this](const QString& n) { return Wanted(n); }) &&
         !MakeKept(kCamera,
-                  QStringList{QStringLiteral("--channels"), QString::number(kWindows), QStringLiteral("--days"),
-                              QStringLiteral("1"), QStringLiteral("--start-date"), day,
-                              QStringLiteral("--segments-per-day"), QStringLiteral("1"),
-                              QStringLiteral("--segment-length"), QString::number(kCameraLength_s),
-                              QStringLiteral("--jobs"), QStringLiteral("4")} +
+                  oneDay(kWindows, kCameraLength_s) + QStringList{QStringLiteral("--jobs"), QStringLiteral("4")} +
                       Bench::CameraLike1080pOptions(),
                   QStringLiteral("16 channels of camera-like 1080p")))
         return false;
     // One channel each for the nice_load cases: the camera-like 1080p above, and camera-like 720p
     // in a program stream at a rate of the same picture quality.
-    const QStringList oneChannel = {QStringLiteral("--channels"),
-                                    QStringLiteral("1"),
-                                    QStringLiteral("--days"),
-                                    QStringLiteral("1"),
-                                    QStringLiteral("--start-date"),
-                                    day,
-                                    QStringLiteral("--segments-per-day"),
-                                    QStringLiteral("1"),
-                                    QStringLiteral("--segment-length"),
-                                    QString::number(kLoadLength_s)};
+    const QStringList oneChannel = oneDay(1, kLoadLength_s);
     if (Wanted(QStringLiteral("nice_load_1080p")) && !MakeKept(kLoad1080p, oneChannel + Bench::CameraLike1080pOptions(),
                                                                QStringLiteral("one channel of camera-like 1080p")))
         return false;
@@ -588,10 +575,10 @@ bool LatencyBench::Prepare()
                                            QStringLiteral("--program-stream")},
                   QStringLiteral("one channel of camera-like 720p in a program stream")))
         return false;
-    m_firstRecording = QDateTime(m_day, QTime(10, 0, 0)).toSecsSinceEpoch();
+    m_firstRecording = WallSeconds(m_day, QTime(10, 0, 0));
 
     // The device log: 1,000,000 records, one a second, on an image of one short recording.
-    m_logFirst = QDateTime(m_day.addDays(-12), QTime(0, 0, 0)).toSecsSinceEpoch();
+    m_logFirst = WallSeconds(m_day.addDays(-12), QTime(0, 0, 0));
     {
         diskrec::DiskImageWriter writer;
         diskrec::ImageFile file;
@@ -1346,8 +1333,8 @@ bool LatencyBench::ListLogs()
     const Ui::CLogWidgetClass& ui = m_window->LogPage()->Form();
     if (!ui.m_pDiskcomboBox->SelectEntry(kLogs))
         return false;
-    ui.m_pLogStartDateTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(m_logFirst));
-    ui.m_pLogStopDateTimeEdit->setDateTime(QDateTime::fromSecsSinceEpoch(m_logFirst).addDays(29));
+    ui.m_pLogStartDateTimeEdit->setDateTime(WallDateTime(m_logFirst));
+    ui.m_pLogStopDateTimeEdit->setDateTime(WallDateTime(m_logFirst).addDays(29));
     return true;
 }
 

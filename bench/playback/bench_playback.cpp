@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/WallClock.h"
 #include "bench/BenchCommon.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/SynPlaybackInteraction.h"
@@ -128,8 +129,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QDateTime first(QDate(2024, 1, 30), QTime(10, 0, 0));
-    const time_t t0 = first.toSecsSinceEpoch();
-    const time_t dayEnd = QDateTime(QDate(2024, 1, 30), QTime(23, 59, 59)).toSecsSinceEpoch();
+    const time_t t0 = WallSeconds(first);
+    const time_t dayEnd = WallSeconds(QDate(2024, 1, 30), QTime(23, 59, 59));
 
     // Click to first frame.
     {

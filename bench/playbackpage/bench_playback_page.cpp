@@ -22,6 +22,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/WallClock.h"
 #include "engine/PlayBackInteraction.h"
 #include "playback/PlayBackWidget.h"
 #include "platform/vrend/vrend_test.h"
@@ -229,7 +230,7 @@ int main(int argc, char** argv)
         << " ms; the wait dialog closed after " << closedMs << " ms (it closes on its 500 ms tick)\n";
 
     // 16 windows playing at 1x.
-    const time_t start = QDateTime(day, QTime(10, 0, 1)).toSecsSinceEpoch();
+    const time_t start = WallSeconds(day, QTime(10, 0, 1));
     for (int r = 0; r < kChannels; ++r)
         page.OnStartPlayback(r, start);
     wait.restart();

@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/WallClock.h"
 #include "bench/BenchCommon.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/SynPlaybackInteraction.h"
@@ -268,8 +269,8 @@ struct PaceResult {
 PaceResult RunPace(const QString& dir, const PaceOptions& o)
 {
     PaceResult r;
-    const time_t t0 = QDateTime(QDate(2024, 1, 30), QTime(10, 0, 0)).toSecsSinceEpoch();
-    const time_t dayEnd = QDateTime(QDate(2024, 1, 30), QTime(23, 59, 59)).toSecsSinceEpoch();
+    const time_t t0 = WallSeconds(QDate(2024, 1, 30), QTime(10, 0, 0));
+    const time_t dayEnd = WallSeconds(QDate(2024, 1, 30), QTime(23, 59, 59));
     const time_t start = t0 + kPaceStart_s;
     // The windows laid out as on a 1920x1080 screen in 16 windows, shown and painted.
     QWidget screen;
@@ -587,8 +588,8 @@ QStringList RunSpread(const QStringList& args, bool trace, QTextStream& out)
         }
         return aims;
     }
-    const time_t t0 = QDateTime(QDate(2024, 1, 30), QTime(10, 0, 0)).toSecsSinceEpoch();
-    const time_t dayEnd = QDateTime(QDate(2024, 1, 30), QTime(23, 59, 59)).toSecsSinceEpoch();
+    const time_t t0 = WallSeconds(QDate(2024, 1, 30), QTime(10, 0, 0));
+    const time_t dayEnd = WallSeconds(QDate(2024, 1, 30), QTime(23, 59, 59));
 
     QStringList aims;
     for (int windows : windowCounts) {
