@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -50,6 +51,23 @@ Keys scan(std::int64_t h)
 }
 
 const std::int64_t kStart = rtk::WallToTime(rtk::LocalFields{2024, 1, 30, 10, 0, 0});
+
+// Checks that each keyframe the locator found in a program stream lies at a pack and starts the
+// second its picture shows, at the time the locator gave it.
+void checkKeyframesAtPacks(const QString& path, const std::vector<SF_PacketInfo>& keys)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const SF_PacketInfo& key : keys) {
+        const QByteArray where = QByteArray::number(qint64(key.pos));
+        QVERIFY2(bytes.mid(int(key.pos), 4) == QByteArray("\x00\x00\x01\xba", 4), where);
+        const SampleCode::Mark m = firstMarkFrom(path, key.pos, true);
+        QVERIFY2(m.valid, where);
+        QCOMPARE(m.time, key.time);
+        QCOMPARE(m.frame, 0);  // keyframes start their seconds
+    }
+}
 
 }  // namespace
 
@@ -215,22 +233,12 @@ void TestPacketLocator::programStreamKeyframes()
 {
     QFETCH(QString, name);
     const QString path = segment(name);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), 0);
     QVERIFY(h >= 0);
     const Keys k = scan(h);
     SF_LocatorClose(h);
     QCOMPARE(k.keys.size(), std::size_t(8));  // one a second
-    for (const SF_PacketInfo& key : k.keys) {
-        const QByteArray where = QByteArray::number(qint64(key.pos));
-        QVERIFY2(bytes.mid(int(key.pos), 4) == QByteArray("\x00\x00\x01\xba", 4), where);
-        const SampleCode::Mark m = firstMarkFrom(path, key.pos, true);
-        QVERIFY2(m.valid, where);
-        QCOMPARE(m.time, key.time);
-        QCOMPARE(m.frame, 0);  // keyframes start their seconds
-    }
+    checkKeyframesAtPacks(path, k.keys);
 }
 
 // The demuxer's parser gives a picture whose first start code lies in the last bytes of a PES to
@@ -282,24 +290,18 @@ void TestPacketLocator::programStreamPicturesAtPesEnds()
     QVERIFY2(shown, qPrintable(QStringLiteral("the sample pictures from %1 no longer put a start code there: %2")
                                    .arg(start.toString(Qt::ISODate), pictures.Describe())));
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     const std::int64_t h = SF_LocatorOpen(QFile::encodeName(path).constData(), p.start_time);
     QVERIFY(h >= 0);
+    const auto close = qScopeGuard([h] { SF_LocatorClose(h); });
     const Keys k = scan(h);
     QCOMPARE(k.keys.size(), std::size_t(p.duration_s));  // one a second
+    checkKeyframesAtPacks(path, k.keys);
+    if (QTest::currentTestFailed())
+        return;
     for (const SF_PacketInfo& key : k.keys) {
-        const QByteArray where = QByteArray::number(qint64(key.pos));
-        QVERIFY2(bytes.mid(int(key.pos), 4) == QByteArray("\x00\x00\x01\xba", 4), where);
-        const SampleCode::Mark m = firstMarkFrom(path, key.pos, true);
-        QVERIFY2(m.valid, where);
-        QCOMPARE(m.time, key.time);
-        QCOMPARE(m.frame, 0);
         QCOMPARE(key.pts, p.first_pts + (key.time - p.start_time) * SF_PTS_CLOCK);
         QCOMPARE(SF_LocatorFindPacket(h, key.time, SF_LOCATE_START), key.pos);
     }
-    SF_LocatorClose(h);
 }
 
 void TestPacketLocator::foreignHeaderCountsFromCallersStart()
