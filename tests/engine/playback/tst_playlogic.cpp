@@ -657,9 +657,11 @@ private slots:
         b.At(1, 0);
         sync.PassNow();
         QVERIFY(!a.paused && !a.stepping && !b.paused && !b.stepping);
-        // Each goes on from a time of its own recording, not from the axis the step compares on.
+        // Each goes on from a time of its own recording (the group's clock, which stood here, a
+        // moment before the second pass's first picture), not from the axis the step compares on
+        // (an hour later).
         for (SetBackMember* m : {&a, &b})
-            QVERIFY2(m->from_ms == -2 || (m->from_ms >= T0 * 1000 && m->from_ms < (T0 + 60) * 1000),
+            QVERIFY2(m->from_ms == -2 || (m->from_ms > (T0 - 60) * 1000 && m->from_ms < (T0 + 60) * 1000),
                      qPrintable(QString::number(m->from_ms - T0 * 1000)));
         sync.StopAll();
     }

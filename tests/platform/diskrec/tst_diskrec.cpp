@@ -662,13 +662,14 @@ private slots:
                    DR_FILE_Stop(handle) == 1;
         };
         {
-            // Y by its entry from second 3 to second 8: its own bytes from its keyframe of second 3
-            // to its first keyframe after second 8, none of X's.
+            // Y by its entry from second 3 to second 8: its own bytes from the keyframe that the
+            // first picture of second 3 hangs on (its keyframes lie 40 ms into their seconds) to its
+            // first keyframe after second 8, none of X's.
             Collector c;
             const DR_DateTime b = Dt(T0 + 3), e = Dt(T0 + 8);
             QVERIFY(collect(DR_FILE_GetStreamByFileTime(found[1].name.c_str(), &b, &e, 8, &Collector::Callback, &c)));
             QCOMPARE(c.header, FileBytes(y, 0, 40));
-            QVERIFY(c.data == FileBytes(y, 40 + 3 * kBytesPerSecond, 40 + 9 * kBytesPerSecond));
+            QVERIFY(c.data == FileBytes(y, 40 + 2 * kBytesPerSecond, 40 + 9 * kBytesPerSecond));
         }
         {
             // X by its entry and its own span: X as it is.
@@ -679,16 +680,17 @@ private slots:
             QVERIFY(c.data == FileBytes(x, 40, x.data.size()));
         }
         {
-            // By time over seconds 7-12, in the order written: X from its second 2 to its keyframe
-            // after second 12, Y from second 7 to its end, Z from its start to its keyframe after 12.
+            // By time over seconds 7-12, in the order written: X from its keyframe before second 7
+            // to its keyframe after second 12, Y from its keyframe before second 7 to its end, Z
+            // from its start to its keyframe after second 12.
             Collector c;
             const DR_DateTime b = Dt(T0 + 7), e = Dt(T0 + 12);
             const DR_DiskPath disk{path.c_str(), {0, 0, 0}};
             QVERIFY(collect(DR_FILE_GetStreamByTime(&disk, &b, &e, 1, 8, &Collector::Callback, &c)));
             std::vector<uint8_t> expected;
             for (const std::vector<uint8_t>& part :
-                 {FileBytes(x, 40 + 2 * kBytesPerSecond, 40 + 8 * kBytesPerSecond),
-                  FileBytes(y, 40 + 7 * kBytesPerSecond, y.data.size()), FileBytes(z, 40, 40 + 3 * kBytesPerSecond)})
+                 {FileBytes(x, 40 + 1 * kBytesPerSecond, 40 + 8 * kBytesPerSecond),
+                  FileBytes(y, 40 + 6 * kBytesPerSecond, y.data.size()), FileBytes(z, 40, 40 + 3 * kBytesPerSecond)})
                 expected.insert(expected.end(), part.begin(), part.end());
             QCOMPARE(c.data.size(), expected.size());
             QVERIFY(c.data == expected);
