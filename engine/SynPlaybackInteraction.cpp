@@ -51,16 +51,21 @@ std::vector<SyncAction> PlanSyncPass(const std::vector<std::int64_t>& times_ms, 
     return actions;
 }
 
-std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing)
+std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing,
+                                     const std::vector<bool>& changing)
 {
     std::vector<SyncAction> actions(times.size(), SyncAction::Pause);
     const time_t earliest = EarliestSyncTime(times);
     for (std::size_t i = 0; i < times.size(); ++i) {
-        if (times[i] == kNoTime)
+        const bool on = i < playing.size() && playing[i];
+        if (times[i] == kNoTime) {
+            if (on && i < changing.size() && changing[i])
+                actions[i] = SyncAction::Step;
             continue;
+        }
         const time_t distance = times[i] > earliest ? times[i] - earliest : earliest - times[i];
         if (distance < kStepWindow_s)
-            actions[i] = (i < playing.size() && playing[i]) ? SyncAction::Step : SyncAction::None;
+            actions[i] = on ? SyncAction::Step : SyncAction::None;
     }
     return actions;
 }
@@ -258,6 +263,18 @@ void SyncStepRule::Reset(const std::vector<SyncMemberView>& members)
         t.index = m.index;
         t.last_ms = m.time_ms;
         m_tracks[m.id] = t;
+    }
+}
+
+void SyncStepRule::Stepped(const std::vector<SyncMemberView>& members)
+{
+    for (const SyncMemberView& m : members) {
+        const auto t = m_tracks.find(m.id);
+        if (!m.playing || t == m_tracks.end() || t->second.phase != Phase::Running || t->second.index == m.index)
+            continue;
+        t->second.index = m.index;
+        t->second.last_ms = m.time_ms;
+        t->second.paused_ms = kNoTime;
     }
 }
 
@@ -741,13 +758,18 @@ void SynPlaybackInteraction::DoStep()
     const std::vector<CPlayBackInteraction*> members = Engines();
     std::vector<time_t> times;
     std::vector<bool> playing;
+    std::vector<bool> changing;
     for (CPlayBackInteraction* member : members) {
         Use use(*this, member);
-        const bool on = use && member->IsPlaying();
+        const PlayState state = use ? member->GetPlayState() : PlayState{};
+        const bool on = state.IsPlaying();
         playing.push_back(on);
         times.push_back(on ? member->GetCurrentTime() : kNoTime);
+        // Its next file is open (a start or seek still opening is not): no picture of it yet.
+        changing.push_back(on && !state.opening && times.back() == kNoTime);
     }
-    const std::vector<SyncAction> actions = PlanSyncStep(times, playing);
+    const std::vector<SyncAction> actions = PlanSyncStep(times, playing, changing);
+    std::vector<SyncMemberView> moved;
     for (std::size_t i = 0; i < members.size(); ++i) {
         Use use(*this, members[i]);
         if (!use)
@@ -756,7 +778,16 @@ void SynPlaybackInteraction::DoStep()
             members[i]->StepForward();
         else if (actions[i] == SyncAction::Pause)
             members[i]->Pause(true);
+        if (actions[i] == SyncAction::Step && changing[i]) {
+            SyncMemberView view;
+            view.id = std::uintptr_t(members[i]);
+            view.playing = true;
+            view.index = members[i]->GetPlayState().index;
+            moved.push_back(view);
+        }
     }
+    // A member stepped into its next file is not crossing it for the passes once play goes on.
+    m_rule.Stepped(moved);
     // On single frames the members' clocks stand, and so does the group's.
     m_rule.StandGroup(NowMs());
 }

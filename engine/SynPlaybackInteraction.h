@@ -78,8 +78,11 @@ SyncLeads SyncLeadsAt(int level);
 std::vector<SyncAction> PlanSyncPass(const std::vector<std::int64_t>& times_ms, int level = 0);
 
 // A single step for all: members with a time within 2 s of the earliest step (when playing; the
-// others are skipped), every other member is paused.
-std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing);
+// others are skipped), every other member is paused. A playing member changing file (its next
+// file open, no picture of it shown yet: `changing`) steps too, as a window alone does on single
+// frames: the step shows that file's first picture.
+std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing,
+                                     const std::vector<bool>& changing = {});
 
 // One member as a pass sees it.
 struct SyncMemberView {
@@ -145,6 +148,9 @@ public:
     void SetCrossingPasses(int passes) { m_crossingPasses = passes; }
     // Members held (or stepped into their next file) now, by id: released when the step ends.
     std::vector<std::uintptr_t> Holding() const;
+    // The operator's single steps moved the members: a running member now on another file got
+    // there by the steps, showing its pictures, and is not between two files for the next pass.
+    void Stepped(const std::vector<SyncMemberView>& members);
 
     // The group's clock at the operator's commands for all (`now_ms` as in Plan): a pause or a
     // single step stops it where it has come to; a resume or normal play starts it again from

@@ -750,25 +750,41 @@ private slots:
         QCOMPARE(busy.pauses.load(), 1);  // the resume that replaced the pause
     }
 
+    // A step for all. A member changing file (its next file open, none of its pictures shown)
+    // steps into it, as a window alone does; one with no picture for another reason (not
+    // playing, a start still opening) is paused.
     void syncStep_data()
     {
+        using Flags = std::vector<bool>;
         QTest::addColumn<Times>("times");
-        QTest::addColumn<std::vector<bool>>("playing");
+        QTest::addColumn<Flags>("playing");
+        QTest::addColumn<Flags>("changing");
         QTest::addColumn<Actions>("expected");
         QTest::newRow("earlier steps, 5 s later is paused")
-            << Times{T0, T0 + 5} << std::vector<bool>{true, true} << Actions{S, P};
-        QTest::newRow("within 2 s both step") << Times{T0 + 1, T0} << std::vector<bool>{true, true} << Actions{S, S};
+            << Times{T0, T0 + 5} << Flags{true, true} << Flags{} << Actions{S, P};
+        QTest::newRow("within 2 s both step") << Times{T0 + 1, T0} << Flags{true, true} << Flags{} << Actions{S, S};
         QTest::newRow("exactly 2 s apart is paused")
-            << Times{T0, T0 + 2} << std::vector<bool>{true, true} << Actions{S, P};
-        QTest::newRow("not playing is skipped") << Times{T0, T0} << std::vector<bool>{true, false} << Actions{S, N};
-        QTest::newRow("no time is paused") << Times{-1, T0} << std::vector<bool>{false, true} << Actions{P, S};
+            << Times{T0, T0 + 2} << Flags{true, true} << Flags{} << Actions{S, P};
+        QTest::newRow("not playing is skipped") << Times{T0, T0} << Flags{true, false} << Flags{} << Actions{S, N};
+        QTest::newRow("no time is paused") << Times{-1, T0} << Flags{false, true} << Flags{} << Actions{P, S};
+        QTest::newRow("a start still opening is paused")
+            << Times{-1, T0} << Flags{true, true} << Flags{false, false} << Actions{P, S};
+        QTest::newRow("all four changing file step into their next files")
+            << Times{-1, -1, -1, -1} << Flags{true, true, true, true} << Flags{true, true, true, true}
+            << Actions{S, S, S, S};
+        QTest::newRow("one changing file, the others at their last pictures: all step")
+            << Times{-1, T0, T0} << Flags{true, true, true} << Flags{true, false, false} << Actions{S, S, S};
+        QTest::newRow("changing file beside one 5 s later: the later is paused")
+            << Times{-1, T0, T0 + 5} << Flags{true, true, true} << Flags{true, false, false} << Actions{S, S, P};
+        QTest::newRow("not playing is never stepped") << Times{-1} << Flags{false} << Flags{true} << Actions{P};
     }
     void syncStep()
     {
         QFETCH(Times, times);
         QFETCH(std::vector<bool>, playing);
+        QFETCH(std::vector<bool>, changing);
         QFETCH(Actions, expected);
-        QCOMPARE(Varpen::PlanSyncStep(times, playing), expected);
+        QCOMPARE(Varpen::PlanSyncStep(times, playing, changing), expected);
     }
 
     void controllerRefusals()
