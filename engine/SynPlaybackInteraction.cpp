@@ -764,7 +764,10 @@ void SynPlaybackInteraction::DoStep()
         const PlayState state = use ? member->GetPlayState() : PlayState{};
         const bool on = state.IsPlaying();
         playing.push_back(on);
-        times.push_back(on ? member->GetCurrentTime() : kNoTime);
+        // Compared on the axis of the order written, as the passes compare (SyncMemberView).
+        const time_t shown = on ? member->GetCurrentTime() : kNoTime;
+        times.push_back(shown == kNoTime ? kNoTime
+                                         : shown + time_t(member->GetWrittenShiftMs(state.index) / 1000));
         // Its next file is open (a start or seek still opening is not): no picture of it yet.
         changing.push_back(on && !state.opening && times.back() == kNoTime);
     }

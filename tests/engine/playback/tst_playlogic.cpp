@@ -664,6 +664,22 @@ private slots:
             QVERIFY2(m->from_ms == -2 || (m->from_ms > (T0 - 60) * 1000 && m->from_ms < (T0 + 60) * 1000),
                      qPrintable(QString::number(m->from_ms - T0 * 1000)));
         sync.StopAll();
+
+        // A frame for all with one window a picture into the second pass and one at the end of the
+        // first: a picture apart in the order written, both step (an hour apart on the clock, the
+        // one in the first pass was paused).
+        SyncByHand steps;
+        SetBackMember c, d;
+        for (SetBackMember* m : {&c, &d})
+            QVERIFY(steps.AddInteraction(m));
+        c.At(1, 0);
+        d.At(0, 3599);
+        c.paused = d.paused = true;
+        QVERIFY(steps.StepForward());
+        steps.PassNow();
+        QVERIFY(c.stepping);
+        QVERIFY2(d.stepping, "the window at the end of the first pass was not stepped");
+        steps.StopAll();
     }
 
     // The owner removes a window while a pass is busy with another one: it does not wait for that
