@@ -453,11 +453,14 @@ bool RBS_SetPosByTime(int handle, const int* time)
     if (!reader || reader->path.empty()) {
         return false;
     }
-    // A time outside the span that the file's name gives is not in this file.
+    // A time outside the span that the file's name gives is not in this file. A name that ends
+    // before it starts (the file was open while the recorder's clock was set back, by any amount)
+    // bounds nothing after its start: the file's pictures do.
     std::string startKey, endKey;
     NameKeys(reader->path, startKey, endKey);
     const time_t nameStart = Varpen::StampToTime(startKey.c_str(), startKey.size());
-    const time_t nameEnd = Varpen::SpanEnd(nameStart, Varpen::StampToTime(endKey.c_str(), endKey.size()));
+    const time_t namedEnd = Varpen::StampToTime(endKey.c_str(), endKey.size());
+    const time_t nameEnd = namedEnd >= nameStart ? namedEnd : -1;
     const time_t wanted = TimeOf(time);
     if ((nameStart >= 0 && wanted < nameStart) || (nameEnd >= 0 && wanted > nameEnd)) {
         return false;
