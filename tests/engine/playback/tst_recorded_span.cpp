@@ -156,7 +156,8 @@ class TestRecordedSpan : public QObject {
         if (!QTest::qWaitFor([&] { return engine.GetCurrentTimeMs() != -1 || !engine.IsPlaying(); }, kSettle_ms))
             return {-1, -1};
         vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
-        const std::pair<qint64, qint64> shown{engine.GetCurrentTimeMs(), playtest::FrameCode(surface.currentImage(), kFps)};
+        const std::pair<qint64, qint64> shown{engine.GetCurrentTimeMs(),
+                                              playtest::FrameCode(surface.currentImage(), kFps)};
         engine.StopPlayback();
         CWorkerReaper::Instance().JoinAll();
         return shown;
@@ -195,7 +196,7 @@ private slots:
     // 10:00:20 (where the first one's pictures end) to 10:00:40.
     void setBackFileSpansItsPictures_data()
     {
-        QTest::addColumn<int>("back_s");         // how far the clock went back while the file was open
+        QTest::addColumn<int>("back_s");          // how far the clock went back while the file was open
         QTest::addColumn<bool>("programStream");  // another recorder's header: timed from its name
         QTest::addColumn<bool>("readable");
         QTest::addColumn<int>("listedEnd_s");  // from 10:00:00; -1: not listed
@@ -249,7 +250,8 @@ private slots:
                 if (shown_ms != qint64(t) * 1000 || code != qint64(t) * kFps)
                     wrong << QStringLiteral("a start at %1 showed the picture of %2 as %3 ms")
                                  .arg(qint64(t - kT0))
-                                 .arg(code < 0 ? QStringLiteral("none") : QString::number(double(code) / kFps - double(kT0)))
+                                 .arg(code < 0 ? QStringLiteral("none")
+                                               : QString::number(double(code) / kFps - double(kT0)))
                                  .arg(shown_ms < 0 ? shown_ms : shown_ms - kT0 * 1000);
             }
             // By file it is the whole file.
@@ -306,7 +308,8 @@ private slots:
             if (shown_ms != qint64(t) * 1000 || code != qint64(t) * kFps)
                 wrong << QStringLiteral("a start at %1 showed the picture of %2 as %3 ms")
                              .arg(qint64(t - kT0))
-                             .arg(code < 0 ? QStringLiteral("none") : QString::number(double(code) / kFps - double(kT0)))
+                             .arg(code < 0 ? QStringLiteral("none")
+                                           : QString::number(double(code) / kFps - double(kT0)))
                              .arg(shown_ms < 0 ? shown_ms : shown_ms - kT0 * 1000);
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));

@@ -582,7 +582,10 @@ void TestPacketLocator::lastVideoPts_data()
         for (const H header : {H::Ours, H::Other, H::None}) {
             for (const int bframes : {0, 2}) {
                 QTest::addRow("%s, %s header, %d B", ps ? "PS" : "TS",
-                              header == H::Ours ? "our" : header == H::Other ? "other" : "no", bframes)
+                              header == H::Ours    ? "our"
+                              : header == H::Other ? "other"
+                                                   : "no",
+                              bframes)
                     << ps << int(header) << bframes << qint64(90000) << false;
             }
         }
@@ -674,7 +677,8 @@ void TestPacketLocator::recordedEnd_data()
         // Our header rules over the name for its pictures' times.
         QTest::addRow("%s, our header, named 2 s later", c)
             << ps << int(H::Ours) << qint64(-1) << qint64(2) << QString() << qint64(3);
-        QTest::addRow("%s, other header", c) << ps << int(H::Other) << qint64(-1) << qint64(0) << QString() << qint64(3);
+        QTest::addRow("%s, other header", c)
+            << ps << int(H::Other) << qint64(-1) << qint64(0) << QString() << qint64(3);
         QTest::addRow("%s, other header, named 5 s later", c)
             << ps << int(H::Other) << qint64(-1) << qint64(5) << QString() << qint64(8);
         QTest::addRow("%s, no header", c) << ps << int(H::None) << qint64(-1) << qint64(0) << QString() << qint64(3);
