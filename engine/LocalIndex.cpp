@@ -1,6 +1,7 @@
 #include "engine/LocalIndex.h"
 
 #include "platform/rtk/rtk.h"
+#include "platform/streamfmt/streamfmt.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -152,6 +153,24 @@ std::vector<IndexSegment> ParseSegmentIndex(const void* data, std::size_t size)
 int OpenRegularFile(const std::string& path)
 {
     return RTK_OpenReadOnly(path.c_str());
+}
+
+time_t RecordedEnd(const std::string& path, time_t namedStart)
+{
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    time_t end = -1;
+    if (::fstat(fd, &st) == 0) {
+        int handle = fd;
+        const SF_ReadFn read = [](void* user, std::int64_t offset, std::uint8_t* out, std::size_t size) {
+            return RTK_ReadFileAt(*static_cast<int*>(user), out, size, offset);
+        };
+        end = time_t(SF_RecordedEnd(read, &handle, std::int64_t(st.st_size), std::int64_t(namedStart)));
+    }
+    ::close(fd);
+    return end;
 }
 
 std::vector<IndexDate> ReadDateIndex(const std::string& path, IndexFileError* error)

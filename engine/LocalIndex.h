@@ -73,6 +73,11 @@ std::vector<IndexSegment> ReadSegmentIndex(const std::string& path, IndexFileErr
 // EINVAL for anything but a regular file) or a descriptor in blocking mode.
 int OpenRegularFile(const std::string& path);
 
+// The end of the segment file at `path`, named as starting at `namedStart`, from its pictures
+// (SF_RecordedEnd: the second after its last picture; only its first and last bytes are read):
+// for a file whose name ends before it starts. -1 when the file cannot be read or does not tell.
+time_t RecordedEnd(const std::string& path, time_t namedStart);
+
 // Texts of the folder layout.
 std::string FormatDate(int year, int month, int day);                               // "%04d%02d%02d"
 std::string FormatGroupKey(const std::string& source, int sourceNumber);            // "%s_%d"

@@ -170,24 +170,33 @@ int RecordIndex::ReadIndex03Into(const char* segmentIndexPath, const std::string
         }
         LocalSegmentFile file;
         file.start = MakeTime(s.start);
-        file.end = SpanEnd(file.start, MakeTime(s.end));
+        file.end = MakeTime(s.end);
         if (numberFilter != 0 && numberFilter != s.number) {
             continue;
         }
-        if (file.start == -1 || file.end == -1 || file.end < file.start) {
-            continue;  // ends before it starts: a recorder disk's table drops such entries too
-        }
-        // A span across the hour the clock is set back ends, by its key, before it starts: its
-        // end is compared where its span ends.
-        const RecordTime spanEnd = BreakTime(file.end);
-        if (numericWindow) {
-            if (beginNumber > KeyNumber(spanEnd) || endNumber < KeyNumber(s.start)) {
-                continue;
-            }
-        } else if (beginKey > FormatTime(spanEnd) || endKey < FormatTime(s.start)) {
+        const bool startsAfter = numericWindow ? endNumber < KeyNumber(s.start) : endKey < FormatTime(s.start);
+        if (file.start == -1 || file.end == -1 || startsAfter) {
             continue;
         }
-        file.path = folder.Resolve(FormatClipFileName(s));
+        if (file.end < file.start) {
+            // Named across a set-back of the recorder's clock (open while it went back): the span
+            // is its pictures', the hour rule only where the file does not tell. Only such a file
+            // is opened here.
+            file.path = folder.Resolve(FormatClipFileName(s));
+            const time_t recorded = RecordedEnd(file.path, file.start);
+            file.end = recorded > file.start ? recorded : SpanEnd(file.start, file.end);
+            if (file.end < file.start) {
+                continue;  // nothing tells its span: a recorder disk's table drops such entries too
+            }
+        }
+        // Its end is compared where its span ends.
+        const RecordTime spanEnd = BreakTime(file.end);
+        if (numericWindow ? beginNumber > KeyNumber(spanEnd) : beginKey > FormatTime(spanEnd)) {
+            continue;
+        }
+        if (file.path.empty()) {
+            file.path = folder.Resolve(FormatClipFileName(s));
+        }
         file.number = s.number;
         out.push_back(std::move(file));
         ++added;

@@ -56,7 +56,7 @@ struct FileInfo {
 struct LocalSegmentFile {
     std::string path;
     time_t start = -1;
-    time_t end = -1;  // never before start: entries that end before they start are dropped
+    time_t end = -1;  // never before start (see ReadIndex03Into)
     unsigned number = 0;
 };
 
@@ -100,6 +100,10 @@ public:
 
 private:
     void Note(IndexFileError error, bool missingCounts);
+    // The segments of ReadIndex03 with their spans. A segment named across a set-back of the
+    // recorder's clock (its end before its start) spans its pictures (RecordedEnd: its file is
+    // read, the only one read here), across the hour rule (SpanEnd) when the file does not tell,
+    // and is left out when neither gives it a span.
     int ReadIndex03Into(const char* segmentIndexPath, const std::string& beginKey, const std::string& endKey,
                         unsigned numberFilter, std::vector<LocalSegmentFile>& out);
     IndexFileError m_error = IndexFileError::None;

@@ -205,6 +205,23 @@ void ProgramStreamCut(const std::string& path, std::int64_t* from, std::int64_t*
     ::close(fd);
 }
 
+// How much later the pictures of a file whose header was written with a moment are timed from
+// its name (SF_ParseNamedHeader, as the player times them) than on this machine's clock; 0 for
+// any other file.
+std::int64_t NamedHeaderShift(const std::string& path, time_t namedStart)
+{
+    const int fd = Varpen::OpenRegularFile(path);
+    if (fd < 0)
+        return 0;
+    std::uint8_t head[SF_HEADER_SIZE];
+    SF_StreamHeader here, named;
+    const bool ours = RTK_ReadFileAt(fd, head, sizeof(head), 0) == std::int64_t(sizeof(head)) &&
+                      SF_ParseHeader(head, sizeof(head), &here) &&
+                      SF_ParseNamedHeader(head, sizeof(head), namedStart, &named);
+    ::close(fd);
+    return ours ? named.start_time - here.start_time : 0;
+}
+
 // Byte positions of keyframes by time, one locator per call.
 class Locator {
 public:
@@ -215,6 +232,8 @@ public:
         const time_t fallback = Varpen::StampToTime(startKey.c_str(), startKey.size());
         // The locator reads the file with the demuxer, which would wait for ever on a FIFO.
         m_handle = IsRegularFile(path) ? SF_LocatorOpen(path.c_str(), fallback < 0 ? 0 : fallback) : -1;
+        if (m_handle >= 0)
+            m_shift = NamedHeaderShift(path, fallback);
     }
     ~Locator()
     {
@@ -226,11 +245,13 @@ public:
 
     std::int64_t Find(time_t wanted, int mode) const
     {
-        return (m_handle < 0 || wanted < 0) ? -1 : SF_LocatorFindPacket(m_handle, wanted, mode);
+        // The locator reads a header written with a moment on this machine's clock.
+        return (m_handle < 0 || wanted < 0) ? -1 : SF_LocatorFindPacket(m_handle, wanted - m_shift, mode);
     }
 
 private:
     std::int64_t m_handle = -1;
+    std::int64_t m_shift = 0;
 };
 
 bool FileReader::Start(std::int64_t resumeAt)
@@ -453,11 +474,14 @@ bool RBS_SetPosByTime(int handle, const int* time)
     if (!reader || reader->path.empty()) {
         return false;
     }
-    // A time outside the span that the file's name gives is not in this file.
+    // A time outside the span that the file's name gives is not in this file. A name that ends
+    // before it starts (the file was open while the recorder's clock was set back, by any amount)
+    // bounds nothing after its start: the file's pictures do.
     std::string startKey, endKey;
     NameKeys(reader->path, startKey, endKey);
     const time_t nameStart = Varpen::StampToTime(startKey.c_str(), startKey.size());
-    const time_t nameEnd = Varpen::SpanEnd(nameStart, Varpen::StampToTime(endKey.c_str(), endKey.size()));
+    const time_t namedEnd = Varpen::StampToTime(endKey.c_str(), endKey.size());
+    const time_t nameEnd = namedEnd >= nameStart ? namedEnd : -1;
     const time_t wanted = TimeOf(time);
     if ((nameStart >= 0 && wanted < nameStart) || (nameEnd >= 0 && wanted > nameEnd)) {
         return false;

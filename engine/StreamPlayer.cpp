@@ -729,6 +729,12 @@ void CStreamPlayer::OnStreamData(const unsigned char* data, unsigned int size, b
         m_port.InputData(data, size);
         return;
     }
+    // A folder's file whose header was written with a moment is timed from its name.
+    std::vector<unsigned char> named;
+    if (const SingleFilePtr current = Current())
+        named = m_source.NamedHeader(*current, data, size);
+    if (!named.empty())
+        data = named.data();
     std::shared_ptr<rtk::Semaphore> wait;
     {
         std::lock_guard<std::mutex> lock(m_shareLock);

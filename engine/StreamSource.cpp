@@ -6,6 +6,7 @@
 #include "platform/diskrec/DiskTime.h"
 #include "platform/diskrec/diskrec.h"
 #include "platform/streamfmt/PacketLocator.h"
+#include "platform/streamfmt/streamfmt.h"
 
 #include <QDebug>
 
@@ -109,6 +110,20 @@ int CStreamSource::GetPos() const
         return DR_FILE_GetPos(m_handle);
     }
     return m_index ? RBS_GetPos(m_handle) : -1;
+}
+
+std::vector<unsigned char> CStreamSource::NamedHeader(const CSingleFile& file, const unsigned char* data,
+                                                      unsigned size) const
+{
+    if (!m_useIndex || !data || size < SF_HEADER_SIZE || (data[11] & SF_FLAG_WALL_CLOCK))
+        return {};
+    const std::string name = FileNamePart(file.GetName());
+    SF_StreamHeader header;
+    if (!SF_ParseNamedHeader(data, size, StampToTime(name.c_str(), 14), &header))
+        return {};
+    std::vector<unsigned char> named(data, data + size);
+    SF_SerialiseHeader(&header, named.data());
+    return named;
 }
 
 CStreamSource::TimeOrigin CStreamSource::ForeignTimeOrigin(const CSingleFile& file) const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace Varpen {
 
@@ -69,6 +70,12 @@ public:
     // use-index flag): safe on the delivery thread, since the flag does not change while a stream
     // is open.
     TimeOrigin ForeignTimeOrigin(const CSingleFile& file) const;
+    // A header block of ours written with a moment (before times were kept on the recorder's
+    // clock) from a local folder, where the file's name rules: the block with the header timed
+    // from the name of `file` (SF_ParseNamedHeader), as the locator of a folder's stream times it.
+    // Empty for any other block, and for a recorder disk's files (their table holds moments too,
+    // read on this machine's clock as their headers are). Safe on the delivery thread.
+    std::vector<unsigned char> NamedHeader(const CSingleFile& file, const unsigned char* data, unsigned size) const;
 
 private:
     int m_handle = -1;

@@ -134,7 +134,8 @@ void SerialiseSuperblock(const Superblock& sb, uint8_t* block)
     PutU32(block + kChecksumOffset, Crc32(block, kChecksumOffset));
 }
 
-std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_t image_size)
+std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_t image_size,
+                                      const RecordedEndFn& recorded_end)
 {
     std::vector<FileEntry> files;
     files.reserve(count);
@@ -155,8 +156,7 @@ std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_
             e.start = rtk::MomentToWall(e.start);
             e.end = rtk::MomentToWall(e.end);
         }
-        e.end = rtk::WallSpanEnd(e.start, e.end);
-        if (e.channel == 0 || e.end < e.start || e.start < 0)
+        if (e.channel == 0 || e.start < 0 || e.end < 0)
             continue;
         if (e.data_length < kStreamHeaderSize || e.data_offset > image_size ||
             e.data_length > image_size - e.data_offset)
@@ -164,6 +164,12 @@ std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_
         const uint64_t keyframe_bytes = uint64_t(e.keyframe_count) * kKeyframeEntrySize;
         if (e.keyframe_offset > image_size || keyframe_bytes > image_size - e.keyframe_offset)
             continue;
+        if (e.end < e.start) {
+            const int64_t recorded = recorded_end ? recorded_end(e) : -1;
+            e.end = recorded > e.start ? recorded : rtk::WallSpanEnd(e.start, e.end);
+            if (e.end < e.start)
+                continue;
+        }
         files.push_back(std::move(e));
     }
     // A channel's recordings keep the order they were written in: after the recorder's clock went

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,13 +123,19 @@ bool ParseSuperblock(const uint8_t* block, Superblock* out);
 // Serialises a superblock (checksum computed).
 void SerialiseSuperblock(const Superblock& sb, uint8_t* block);
 
-// Parses `count` file entries. An entry that is not sound against `image_size` (no channel, end
-// before start, data or keyframes past the image, data shorter than the stream header) is
-// left out. The times of an entry without kFileWallClock are read as this machine's clock shows
-// them (its flags stay as stored): the result always counts the wall clock, an end before the start
-// across the clock's set back taken as its span ends (rtk::WallSpanEnd). The result is sorted by
-// channel, then start, then end.
-std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_t image_size);
+// The end of a sound entry's recording from its data (the second after its last picture), or -1
+// when the data does not tell.
+using RecordedEndFn = std::function<int64_t(const FileEntry& entry)>;
+
+// Parses `count` file entries. An entry that is not sound against `image_size` (no channel, no
+// span, data or keyframes past the image, data shorter than the stream header) is left out. The
+// times of an entry without kFileWallClock are read as this machine's clock shows them (its flags
+// stay as stored): the result always counts the wall clock. An entry that ends before it starts
+// (its file was open while the recorder's clock was set back) ends where `recorded_end` says;
+// where that tells nothing (none given, or -1), across the hour rule of rtk::WallSpanEnd. Only
+// such entries are given to `recorded_end`. The result is sorted by channel, then start, then end.
+std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_t image_size,
+                                      const RecordedEndFn& recorded_end = {});
 void SerialiseFileEntry(const FileEntry& entry, uint8_t* out);
 
 // Parses the keyframes of `entry`; those outside [40, data_length) are left out; times of an

@@ -179,6 +179,27 @@ using CacheKey = std::tuple<dev_t, ino_t, dev_t, int64_t, int64_t, uint32_t, std
 std::mutex g_cache_mutex;
 std::map<CacheKey, std::shared_ptr<const VolumeTable>> g_cache;
 
+// The end of an entry's recording from its data (SF_RecordedEnd: its header, or the entry's start
+// at the first picture of a stream whose header is not ours, and its last picture), reading only
+// its first and last bytes; -1 when the data does not tell.
+int64_t RecordedEnd(const DiskFile& file, const FileEntry& entry)
+{
+    struct Data {
+        const DiskFile* file;
+        uint64_t offset;
+        uint64_t length;
+    } data{&file, entry.data_offset, entry.data_length};
+    const SF_ReadFn read = [](void* user, int64_t offset, uint8_t* out, size_t size) -> int64_t {
+        const auto* d = static_cast<const Data*>(user);
+        if (offset < 0 || uint64_t(offset) > d->length || size > d->length - uint64_t(offset))
+            return -1;
+        return d->file->ReadAt(d->offset + uint64_t(offset), out, size) ? int64_t(size) : -1;
+    };
+    if (entry.data_length > uint64_t(INT64_MAX))
+        return -1;
+    return SF_RecordedEnd(read, &data, int64_t(entry.data_length), entry.start);
+}
+
 std::shared_ptr<const VolumeTable> LoadVolume(const OpenedDisk& disk)
 {
     const Superblock& sb = disk.superblock;
@@ -202,7 +223,8 @@ std::shared_ptr<const VolumeTable> LoadVolume(const OpenedDisk& disk)
     const std::vector<uint8_t> bytes = ReadTable(*disk.file, volume->table_offset, count, kFileEntrySize);
     ++g_table_reads;
     auto table = std::make_shared<VolumeTable>();
-    table->files = ParseFileTable(bytes.data(), bytes.size() / kFileEntrySize, sb.image_size);
+    table->files = ParseFileTable(bytes.data(), bytes.size() / kFileEntrySize, sb.image_size,
+                                  [&](const FileEntry& entry) { return RecordedEnd(*disk.file, entry); });
     if (g_cache.size() >= kCacheLimit)
         g_cache.clear();
     g_cache.emplace(key, table);

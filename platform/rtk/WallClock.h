@@ -43,11 +43,12 @@ std::int64_t WallToTime(const LocalFields& fields);
 // The fields of a count; false (and `out` untouched) for a negative count or one past 9999.
 bool TimeToWall(std::int64_t t, LocalFields* out);
 
-// The end of a recording named from `start` to `end`. A recorder names a file by what its clock
-// shows when the file opens and when it closes: a file open while the clock was set back an hour
-// (autumn) ends, by those names, less than an hour before it starts, and its span ends an hour
-// after that. Any other end is kept as it is (an end further before the start names no span:
-// readers leave such a file out); -1 stays -1.
+// The end of a recording named from `start` to `end`, by its names alone: the hour rule, for a
+// file whose own pictures cannot tell its span (readers take it from them where they can:
+// SF_RecordedEnd). A recorder names a file by what its clock shows when the file opens and when
+// it closes: a file open while the clock was set back an hour (autumn) ends, by those names, less
+// than an hour before it starts, and its span ends an hour after that. Any other end is kept as it
+// is (an end further before the start names no span: readers leave such a file out); -1 stays -1.
 std::int64_t WallSpanEnd(std::int64_t start, std::int64_t end);
 
 // A moment (seconds since 1970 UTC) as this machine's own clock shows it, as a wall-clock count:

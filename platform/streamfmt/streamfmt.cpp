@@ -746,6 +746,190 @@ bool SF_FirstVideoPts(const std::uint8_t* data, std::size_t size_bytes, std::int
     return true;
 }
 
+namespace {
+
+// The latest of the stamps, in a stream's order: a B-frame decoded after a picture may be shown
+// before it, so the last picture shown is the one furthest on from the last decoded (modulo 2^33).
+struct LatestPts {
+    std::vector<std::int64_t> stamps;
+    bool Get(std::int64_t* pts) const
+    {
+        if (stamps.empty())
+            return false;
+        const std::int64_t last = stamps.back();
+        std::int64_t ahead = 0;
+        for (const std::int64_t s : stamps)
+            ahead = std::max(ahead, SF_PtsDistance(last, s));
+        *pts = (last + ahead) & (SF_PTS_WRAP - 1);
+        return true;
+    }
+};
+
+// MPEG-TS from any byte: the first offset from which packets follow each other to the end.
+bool lastTsVideoPts(const std::uint8_t* d, std::size_t size, std::int64_t* pts)
+{
+    constexpr std::size_t kTs = 188;
+    for (std::size_t first = 0; first < kTs && first + kTs <= size; ++first) {
+        std::size_t p = first;
+        while (p + kTs <= size && d[p] == 0x47)
+            p += kTs;
+        if (p + kTs <= size || p == first)
+            continue;  // the packets do not run to the end from here
+        LatestPts latest;
+        for (p = first; p + kTs <= size; p += kTs) {
+            const int control = (d[p + 3] >> 4) & 3;
+            if (!(d[p + 1] & 0x40) || !(control & 1))
+                continue;
+            const std::size_t at = p + 4 + ((control & 2) ? 1 + std::size_t(d[p + 4]) : 0);
+            if (!isStartCode(d, p + kTs, at) || (d[at + 3] & 0xf0) != 0xe0)
+                continue;
+            const std::int64_t stamp = pesStamp(d, at, p + kTs, false);
+            if (stamp >= 0)
+                latest.stamps.push_back(stamp);
+        }
+        return latest.Get(pts);
+    }
+    return false;
+}
+
+// A program stream from any byte: the first pack header or PES from which packs and packets
+// follow each other up to the end (or to a packet the bytes cut, or the end code). Bytes of a
+// picture hold no such start code (its codes name units below 0xBC), sound may: a start that does
+// not lead to the end is passed over, a bounded number of times.
+bool lastPsVideoPts(const std::uint8_t* d, std::size_t size, std::int64_t* pts)
+{
+    constexpr int kMaxTries = 64;
+    int tries = 0;
+    for (std::size_t at = 0; at + 4 <= size && tries < kMaxTries; ++at) {
+        if (!isStartCode(d, size, at) || (d[at + 3] != 0xba && d[at + 3] < 0xbc))
+            continue;
+        ++tries;
+        std::vector<PesSpan> packets;
+        if (!packetsFrom(d + at, size - at, true, &packets, nullptr) || packets.empty())
+            continue;
+        // Where the walk stopped: after the last packet and the pack headers that follow it.
+        std::size_t stop = at + packets.back().end;
+        while (const std::size_t pack = packHeaderLength(d + stop, size - stop))
+            stop += pack;
+        if (size - stop >= 4 && !isStartCode(d, size, stop))
+            continue;  // stopped on bytes that are no start code: not a start of packets
+        LatestPts latest;
+        for (const PesSpan& p : packets) {
+            const std::int64_t stamp = p.video ? pesStamp(d + at, p.at, p.payload, false) : -1;
+            if (stamp >= 0)
+                latest.stamps.push_back(stamp);
+        }
+        return latest.Get(pts);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SF_LastVideoPts(const std::uint8_t* data, std::size_t size_bytes, int container, std::int64_t* pts)
+{
+    std::int64_t found = -1;
+    if (!data)
+        return false;
+    if (container == SF_CONTAINER_MPEGTS && !lastTsVideoPts(data, size_bytes, &found))
+        return false;
+    if (container == SF_CONTAINER_MPEGPS && !lastPsVideoPts(data, size_bytes, &found))
+        return false;
+    if (found < 0)
+        return false;
+    if (pts)
+        *pts = found;
+    return true;
+}
+
+std::int64_t SF_NamedMomentStart(std::int64_t moment, std::int64_t named_start)
+{
+    constexpr std::int64_t kQuarter_s = 15 * 60;
+    constexpr std::int64_t kFurthestZone_s = 15 * 3600;
+    // In unsigned arithmetic: both come from files.
+    const std::int64_t offset = std::int64_t(std::uint64_t(named_start) - std::uint64_t(moment));
+    if (named_start < 0 || moment < 0 || offset > kFurthestZone_s || offset < -kFurthestZone_s)
+        return rtk::MomentToWall(moment);
+    const std::int64_t quarters = (offset + (offset < 0 ? -kQuarter_s : kQuarter_s) / 2) / kQuarter_s;
+    return moment + quarters * kQuarter_s;
+}
+
+bool SF_ParseNamedHeader(const std::uint8_t* data, std::size_t size_bytes, std::int64_t named_start,
+                         SF_StreamHeader* out)
+{
+    SF_StreamHeader header;
+    if (!SF_ParseHeader(data, size_bytes, &header))
+        return false;
+    if (!(data[11] & SF_FLAG_WALL_CLOCK) && named_start >= 0) {
+        const std::int64_t start = SF_NamedMomentStart(std::int64_t(get64(data + 24)), named_start);
+        if (start >= 0)
+            header.start_time = start;
+    }
+    if (out)
+        *out = header;
+    return true;
+}
+
+std::int64_t SF_RecordedEnd(SF_ReadFn read, void* user, std::int64_t file_bytes, std::int64_t named_start)
+{
+    if (!read || file_bytes <= 0)
+        return -1;
+    // Reads `n` bytes at `offset` whole, into `out` (resized); false otherwise.
+    auto readAt = [&](std::int64_t offset, std::size_t n, std::vector<std::uint8_t>* out) {
+        out->resize(n);
+        return read(user, offset, out->data(), n) == std::int64_t(n);
+    };
+    // The head: our header, or the first picture's PTS (the search goes on over more of the file
+    // only when the first bytes hold none).
+    std::vector<std::uint8_t> head;
+    SF_StreamHeader header;
+    bool ours = false;
+    int container = 0;
+    int stream_offset = -1;
+    std::int64_t first_pts = -1;
+    for (const std::size_t limit : {SF_SPAN_PROBE_BYTES, SF_SPAN_SEARCH_BYTES}) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(std::int64_t(limit), file_bytes));
+        if (n <= head.size() && !head.empty())
+            break;
+        if (!readAt(0, n, &head))
+            return -1;
+        stream_offset = SF_StreamOffset(head.data(), n, &container);
+        if (stream_offset < 0)
+            return -1;
+        if (SF_ParseNamedHeader(head.data(), n, named_start, &header)) {
+            ours = true;
+            break;
+        }
+        if (SF_FirstVideoPts(head.data() + stream_offset, n - std::size_t(stream_offset), &first_pts))
+            break;
+    }
+    if (!ours && (first_pts < 0 || named_start < 0))
+        return -1;
+    // The tail: the last picture (a large last picture may need more than the first bytes).
+    std::vector<std::uint8_t> tail;
+    const std::int64_t stream_start = stream_offset;
+    std::int64_t last_pts = -1;
+    for (const std::size_t limit : {SF_SPAN_PROBE_BYTES, SF_SPAN_SEARCH_BYTES}) {
+        const std::int64_t from = std::max(stream_start, file_bytes - std::int64_t(limit));
+        if (from >= file_bytes || (!tail.empty() && std::size_t(file_bytes - from) <= tail.size()))
+            break;
+        if (!readAt(from, std::size_t(file_bytes - from), &tail))
+            return -1;
+        if (SF_LastVideoPts(tail.data(), tail.size(), container, &last_pts))
+            break;
+    }
+    if (last_pts < 0)
+        return -1;
+    // From the first picture (or our header's origin) on, modulo 2^33 as the player counts a
+    // stream's clock: at most some 13 hours, and never an overflow on hostile values.
+    const std::int64_t start = ours ? header.start_time : named_start;
+    const std::int64_t ticks = ours ? SF_PtsDistance(header.pts_origin, last_pts) : SF_PtsDistance(first_pts, last_pts);
+    constexpr std::int64_t kLastStart = std::int64_t(1) << 40;  // far past any year a clock shows
+    if (start < 0 || start > kLastStart || ticks < 0)
+        return -1;
+    return start + ticks / SF_PTS_CLOCK + 1;
+}
+
 std::int64_t SF_PtsDistance(std::int64_t a, std::int64_t b)
 {
     // In unsigned arithmetic: any values may come from a stream; 2^64 is a multiple of 2^33.

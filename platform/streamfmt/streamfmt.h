@@ -82,6 +82,49 @@ std::int64_t SF_PtsDistance(std::int64_t a, std::int64_t b);
 // when the bytes given hold no such PES whole (too few bytes, none timed, or no stream).
 bool SF_FirstVideoPts(const std::uint8_t* data, std::size_t size_bytes, std::int64_t* pts);
 
+// The PTS (90 kHz, as the stream carries it) of the last picture shown, in the last bytes of a
+// stream of `container` (SF_CONTAINER_MPEGTS or SF_CONTAINER_MPEGPS): `data` may begin at any byte
+// of the stream (the first whole packet, pack or PES from which the packets follow each other to
+// the end is taken), and the latest time that a video PES found there carries. A PES is timed by
+// the first picture that begins in it: in a program stream that puts several pictures in one PES,
+// the last pictures may lie up to a PES after that time. False when the bytes given hold no timed
+// video PES whole.
+bool SF_LastVideoPts(const std::uint8_t* data, std::size_t size_bytes, int container, std::int64_t* pts);
+
+// ---- A recording's span from its pictures ---------------------------------------------------------
+// A recorder names a file by what its clock shows when the file opens and when it closes; a file
+// kept open while the clock was set back ends, by its name, before it starts. Its span is then
+// taken from the file itself: the start its header gives (or the name's start for a file whose
+// header is not ours), and the time of its last picture.
+
+// The wall-clock start of a header written with a moment (no SF_FLAG_WALL_CLOCK) in a file that the
+// same recorder named as starting at `named_start`: the moment on the clock of the name's zone, whose
+// offset from UTC is the named start's distance from the moment to the nearest quarter hour (every
+// zone's offset is a multiple of one), so that the header keeps its own seconds. A named start
+// further than 15 hours from the moment, or -1, names no zone: the moment as this machine's clock
+// shows it (rtk::MomentToWall).
+std::int64_t SF_NamedMomentStart(std::int64_t moment, std::int64_t named_start);
+
+// SF_ParseHeader, except that a header written with a moment is timed from the name of its file
+// (SF_NamedMomentStart with `named_start`).
+bool SF_ParseNamedHeader(const std::uint8_t* data, std::size_t size_bytes, std::int64_t named_start,
+                         SF_StreamHeader* out);
+
+// Reads up to `size_bytes` of a recording file from `offset`: how many bytes it read, -1 on an error.
+using SF_ReadFn = std::int64_t (*)(void* user, std::int64_t offset, std::uint8_t* out, std::size_t size_bytes);
+
+// Bytes of a file's head and of its tail that SF_RecordedEnd reads, first and at most.
+constexpr std::size_t SF_SPAN_PROBE_BYTES = 64 * 1024;
+constexpr std::size_t SF_SPAN_SEARCH_BYTES = 1024 * 1024;
+
+// The end of a recording file of `file_bytes` bytes (our 40-byte header, another recorder's or
+// none, then the stream) named as starting at `named_start`, from its pictures: the second after
+// its last picture's, timed as the station times them (from our header's start, SF_ParseNamedHeader;
+// or from `named_start` at the first picture of a file whose header is not ours). Only the file's
+// first and last bytes are read, at most SF_SPAN_SEARCH_BYTES of each. -1 when they cannot be read,
+// hold no timed picture, or the last picture lies before the start.
+std::int64_t SF_RecordedEnd(SF_ReadFn read, void* user, std::int64_t file_bytes, std::int64_t named_start);
+
 // ---- Cuts of MPEG program streams ---------------------------------------------------------------
 // A program stream can be entered only at a pack header, and a keyframe found at a pack (the
 // locator's and the index's positions) may begin inside that pack's video PES, behind the ends of

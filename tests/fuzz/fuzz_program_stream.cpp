@@ -70,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::int64_t firstPts = -1;
     if (SF_FirstVideoPts(data + streamStart, size - streamStart, &firstPts))
         Check(firstPts >= 0 && firstPts < (std::int64_t(1) << 33));
+    // The time of its last picture, as a span read from a file's tail takes it, from any byte on.
+    for (const std::size_t from : {streamStart, streamStart + (size - streamStart) / 2}) {
+        std::int64_t lastPts = -1;
+        if (SF_LastVideoPts(data + from, size - from, SF_CONTAINER_MPEGPS, &lastPts))
+            Check(lastPts >= 0 && lastPts < (std::int64_t(1) << 33));
+    }
 
     int cuts = 0;
     for (std::size_t q = streamStart; q < size && cuts < kMaxCuts; ++q) {

@@ -179,6 +179,8 @@ bool WaitForEnd(int handle, int timeout_ms = 10000)
 }
 
 const qint64 T0 = Local(2024, 1, 30, 10, 0, 0);
+// No time, in tables of times counted from T0.
+constexpr qint64 kNone = -1'000'000;
 
 // A stream stopped from its own callback ends once that callback returns; the next stop from
 // another thread joins its thread. Opens a stream of `file` and stops it from this thread.
@@ -998,6 +1000,59 @@ private slots:
         // A count beyond the disk's end is a cut log, and the caller is told so.
         QCOMPARE(DR_FILE_GetLastError(), kind == BrokenImage::CountsPastEnd ? int(DR_ERR_READ) : int(DR_ERR_NONE));
         QCOMPARE(DR_FILE_FindLogClose(lh), 1);
+    }
+
+    // Table entries that end before they start (their files were open while the recorder's
+    // clock was set back) end where their data says; the hour rule holds only where the data
+    // tells nothing, and only such entries have their data read.
+    void entriesEndingBeforeTheyStart_data()
+    {
+        QTest::addColumn<qint64>("namedEnd");  // from T0
+        QTest::addColumn<qint64>("recorded");  // what the data says, from T0; kNone: nothing
+        QTest::addColumn<qint64>("end");       // listed, from T0; kNone: left out
+        QTest::addColumn<bool>("read");        // its data was asked for
+        QTest::newRow("ordinary: not read") << qint64(600) << qint64(900) << qint64(600) << false;
+        QTest::newRow("no length: not read") << qint64(0) << qint64(900) << qint64(0) << false;
+        QTest::newRow("back 33 min") << qint64(600 - 33 * 60) << qint64(600) << qint64(600) << true;
+        QTest::newRow("back 2 h") << qint64(600 - 7200) << qint64(600) << qint64(600) << true;
+        QTest::newRow("back 33 min, data tells nothing: the hour rule")
+            << qint64(600 - 33 * 60) << kNone << qint64(600 - 33 * 60 + 3600) << true;
+        QTest::newRow("back 2 h, data tells nothing: left out") << qint64(600 - 7200) << kNone << kNone << true;
+        QTest::newRow("data says it ends at its start: the hour rule")
+            << qint64(600 - 33 * 60) << qint64(0) << qint64(600 - 33 * 60 + 3600) << true;
+    }
+    void entriesEndingBeforeTheyStart()
+    {
+        QFETCH(qint64, namedEnd);
+        QFETCH(qint64, recorded);
+        QFETCH(qint64, end);
+        QFETCH(bool, read);
+        diskrec::FileEntry e;
+        e.channel = 1;
+        e.record_type = 1;
+        e.flags = diskrec::kFileRecording | diskrec::kFileWallClock;
+        e.start = T0;
+        e.end = T0 + namedEnd;
+        e.data_offset = 4096;
+        e.data_length = 4096;
+        e.keyframe_offset = 8192;
+        e.name = "a";
+        std::vector<uint8_t> table(diskrec::kFileEntrySize);
+        diskrec::SerialiseFileEntry(e, table.data());
+        int asked = 0;
+        const std::vector<diskrec::FileEntry> files =
+            diskrec::ParseFileTable(table.data(), 1, 1 << 20, [&](const diskrec::FileEntry& entry) {
+                ++asked;
+                return entry.start == T0 && recorded != kNone ? int64_t(T0 + recorded) : int64_t(-1);
+            });
+        QCOMPARE(asked, read ? 1 : 0);
+        QCOMPARE(int(files.size()), end == kNone ? 0 : 1);
+        if (end != kNone)
+            QCOMPARE(qint64(files[0].end), qint64(T0 + end));
+        // Without a reader of the data, the hour rule.
+        const std::vector<diskrec::FileEntry> named = diskrec::ParseFileTable(table.data(), 1, 1 << 20);
+        const qint64 hourRule = namedEnd >= 0 ? namedEnd : namedEnd > -3600 ? namedEnd + 3600 : kNone;
+        QCOMPARE(int(named.size()), hourRule == kNone ? 0 : 1);
     }
 
     void logs_data()

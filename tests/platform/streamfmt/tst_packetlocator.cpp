@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "platform/rtk/WallClock.h"
 #include "platform/rtk/rtk_test.h"
 #include "platform/streamfmt/PacketLocator.h"
+#include "platform/streamfmt/streamfmt.h"
 #include "tests/support/PesEdges.h"
 #include "tools/varpen-sample/SampleCode.h"
 #include "tools/varpen-sample/SampleGen.h"
@@ -90,6 +93,10 @@ private slots:
     void handlesAreIndependentAcrossThreads();
     void firstVideoPts_data();
     void firstVideoPts();
+    void lastVideoPts_data();
+    void lastVideoPts();
+    void recordedEnd_data();
+    void recordedEnd();
 
 private:
     QString segment(const QString& name) const { return m_dir.filePath(name); }
@@ -556,6 +563,200 @@ void TestPacketLocator::firstVideoPts()
     QVERIFY(!SF_FirstVideoPts(data + at, short_bytes, &pts));
     QCOMPARE(qint64(pts), qint64(-1));
     QVERIFY(!SF_FirstVideoPts(data, 0, nullptr));
+}
+
+// The PTS of the last picture shown, from a stream's last bytes taken from any byte on (mid
+// packet, mid pack, mid PES): the latest of the pictures there, as the demuxer times its packets,
+// with B-frames (the last picture decoded is not the last shown), across the 33-bit wrap, in
+// program streams with a pack per picture and camera-like ones with a pack every ~0.5 MB.
+void TestPacketLocator::lastVideoPts_data()
+{
+    QTest::addColumn<bool>("ps");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<int>("bframes");
+    QTest::addColumn<qint64>("firstPts");
+    QTest::addColumn<bool>("camera");
+    using H = SampleGen::SegmentParams::Header;
+    const qint64 nearWrap = SF_PTS_WRAP - 30 * 3600;  // the clock wraps 1.2 s into the stream
+    for (const bool ps : {false, true}) {
+        for (const H header : {H::Ours, H::Other, H::None}) {
+            for (const int bframes : {0, 2}) {
+                QTest::addRow("%s, %s header, %d B", ps ? "PS" : "TS",
+                              header == H::Ours    ? "our"
+                              : header == H::Other ? "other"
+                                                   : "no",
+                              bframes)
+                    << ps << int(header) << bframes << qint64(90000) << false;
+            }
+        }
+        QTest::addRow("%s, the clock wraps", ps ? "PS" : "TS") << ps << int(H::Other) << 2 << nearWrap << false;
+    }
+    QTest::newRow("PS, camera-like 720p") << true << int(H::Other) << 2 << qint64(90000) << true;
+}
+
+void TestPacketLocator::lastVideoPts()
+{
+    QFETCH(bool, ps);
+    QFETCH(int, header);
+    QFETCH(int, bframes);
+    QFETCH(qint64, firstPts);
+    QFETCH(bool, camera);
+    SampleGen::SegmentParams p;
+    p.start_time = kStart;
+    p.duration_s = 2;
+    p.width = camera ? 1280 : 176;
+    p.height = camera ? 720 : 144;
+    p.camera = camera;
+    p.bitrate_kbps = camera ? 4000 : 0;
+    p.bframes = bframes;
+    p.program_stream = ps;
+    p.header = SampleGen::SegmentParams::Header(header);
+    p.first_pts = firstPts;
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(SampleGen::EncodeSegment(p, &bytes, nullptr, &error), qPrintable(error));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    int container = 0;
+    const int at = SF_StreamOffset(data, std::size_t(bytes.size()), &container);
+    QVERIFY(at >= 0);
+
+    // The latest time of the video packets as the demuxer reads them from the start. A transport
+    // stream gives each picture its own timed PES: the 50th picture's at 25 fps. The program
+    // streams of the sample maker put several pictures in a PES, timed by the first that begins
+    // there: the last pictures may lie after it.
+    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(writeTemp(bytes)).constData(), kStart);
+    QVERIFY(h >= 0);
+    struct Latest {
+        std::int64_t first = -1;
+        std::int64_t ahead = -1;
+    } latest;
+    QVERIFY(SF_LocatorScan(
+                h,
+                [](const SF_PacketInfo* packet, void* user) {
+                    auto* l = static_cast<Latest*>(user);
+                    if (l->first < 0)
+                        l->first = packet->pts;
+                    l->ahead = std::max(l->ahead, SF_PtsDistance(l->first, packet->pts));
+                },
+                &latest) > 0);
+    SF_LocatorClose(h);
+    const qint64 want = (latest.first + latest.ahead) & (SF_PTS_WRAP - 1);
+    if (!ps)
+        QCOMPARE(want, (firstPts + (2 * 25 - 1) * 3600) % SF_PTS_WRAP);
+
+    const std::size_t size = std::size_t(bytes.size());
+    for (const std::size_t from :
+         {std::size_t(at), std::size_t(at) + 1, std::size_t(at) + 188 * 3 + 7, size / 2, size * 7 / 8}) {
+        std::int64_t pts = -1;
+        QVERIFY2(SF_LastVideoPts(data + from, size - from, container, &pts), qPrintable(QString::number(from)));
+        QCOMPARE(qint64(pts), want);
+    }
+    // Too few bytes, or none of a stream, tell nothing.
+    QVERIFY(!SF_LastVideoPts(data + size - 12, 12, container, nullptr));
+    const std::vector<std::uint8_t> zeros(64 * 1024, 0);
+    QVERIFY(!SF_LastVideoPts(zeros.data(), zeros.size(), SF_CONTAINER_MPEGTS, nullptr));
+    QVERIFY(!SF_LastVideoPts(zeros.data(), zeros.size(), SF_CONTAINER_MPEGPS, nullptr));
+}
+
+// The end of a recording from its first and last bytes: the second after its last picture's, from
+// our header's start (its moment timed from the name, in the name's zone), or from the name's
+// start at the first picture of a stream whose header is not ours. A file whose bytes tell no
+// time, or cannot be read, has none. Only its head and tail are read.
+void TestPacketLocator::recordedEnd_data()
+{
+    QTest::addColumn<bool>("ps");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<qint64>("headerMoment");  // -1: a wall-clock header
+    QTest::addColumn<qint64>("namedStart");    // from kStart
+    QTest::addColumn<QString>("damage");       // "", "zeros", "unreadable"
+    QTest::addColumn<qint64>("end");           // from kStart; -1: none
+    using H = SampleGen::SegmentParams::Header;
+    for (const bool ps : {false, true}) {
+        const char* c = ps ? "PS" : "TS";
+        QTest::addRow("%s, our header", c) << ps << int(H::Ours) << qint64(-1) << qint64(0) << QString() << qint64(3);
+        // Our header rules over the name for its pictures' times.
+        QTest::addRow("%s, our header, named 2 s later", c)
+            << ps << int(H::Ours) << qint64(-1) << qint64(2) << QString() << qint64(3);
+        QTest::addRow("%s, other header", c)
+            << ps << int(H::Other) << qint64(-1) << qint64(0) << QString() << qint64(3);
+        QTest::addRow("%s, other header, named 5 s later", c)
+            << ps << int(H::Other) << qint64(-1) << qint64(5) << QString() << qint64(8);
+        QTest::addRow("%s, no header", c) << ps << int(H::None) << qint64(-1) << qint64(0) << QString() << qint64(3);
+        QTest::addRow("%s, zeros", c) << ps << int(H::Ours) << qint64(-1) << qint64(0) << QStringLiteral("zeros")
+                                      << qint64(-1);
+    }
+    // Written with the moment in Kolkata (UTC+5:30), named there; read here (Berlin).
+    QTest::newRow("moment header, named in another zone")
+        << false << int(H::Ours) << qint64(kStart - 19800) << qint64(0) << QString() << qint64(3);
+    QTest::newRow("moment header, named a second later")
+        << false << int(H::Ours) << qint64(kStart - 19800) << qint64(1) << QString() << qint64(3);
+    QTest::newRow("read fails") << false << int(H::Ours) << qint64(-1) << qint64(0) << QStringLiteral("unreadable")
+                                << qint64(-1);
+}
+
+void TestPacketLocator::recordedEnd()
+{
+    QFETCH(bool, ps);
+    QFETCH(int, header);
+    QFETCH(qint64, headerMoment);
+    QFETCH(qint64, namedStart);
+    QFETCH(QString, damage);
+    QFETCH(qint64, end);
+    SampleGen::SegmentParams p;
+    p.start_time = kStart;
+    p.header_moment = headerMoment;
+    p.duration_s = 3;
+    p.width = 176;
+    p.height = 144;
+    p.bframes = 2;
+    p.program_stream = ps;
+    p.header = SampleGen::SegmentParams::Header(header);
+    p.first_pts = 123456789;
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(SampleGen::EncodeSegment(p, &bytes, nullptr, &error), qPrintable(error));
+    if (damage == QLatin1String("zeros"))
+        bytes.fill('\0');
+    struct File {
+        QByteArray bytes;
+        bool fail = false;
+        std::int64_t read = 0;
+    } file{bytes, damage == QLatin1String("unreadable")};
+    const SF_ReadFn read = [](void* user, std::int64_t offset, std::uint8_t* out, std::size_t size) -> std::int64_t {
+        auto* f = static_cast<File*>(user);
+        if (f->fail || offset < 0 || offset > f->bytes.size())
+            return -1;
+        const std::int64_t n = std::min<std::int64_t>(std::int64_t(size), f->bytes.size() - offset);
+        std::memcpy(out, f->bytes.constData() + offset, std::size_t(n));
+        f->read += n;
+        return n;
+    };
+    const std::int64_t got = SF_RecordedEnd(read, &file, bytes.size(), kStart + namedStart);
+    QCOMPARE(qint64(got), end < 0 ? qint64(-1) : qint64(kStart + end));
+
+    // A large file: its head and its tail are read, nothing between.
+    if (end >= 0) {
+        QByteArray large = bytes.left(int(SF_HEADER_SIZE));
+        const int at = SF_StreamOffset(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                       std::size_t(bytes.size()), nullptr);
+        const QByteArray stream = bytes.mid(at);
+        large = bytes.left(at);
+        // The same stream, with 8 MB of padding packets before its last part.
+        const QByteArray padding = ps ? QByteArray("\x00\x00\x01\xbe\xff\xf0", 6) + QByteArray(0xfff0, char(0xff))
+                                      : QByteArray("\x47\x1f\xff\x10", 4) + QByteArray(184, char(0xff));
+        const int cut = int(stream.size() / 2);
+        int head = 0;
+        while (head < cut && !(ps ? stream.mid(head, 4) == QByteArray("\x00\x00\x01\xba", 4) && head >= cut / 2
+                                  : head >= cut / 2 && head % 188 == 0))
+            ++head;
+        large += stream.left(head);
+        while (large.size() < 8 * 1024 * 1024)
+            large += padding;
+        large += stream.mid(head);
+        File big{large};
+        QCOMPARE(qint64(SF_RecordedEnd(read, &big, large.size(), kStart + namedStart)), qint64(kStart + end));
+        QVERIFY(big.read <= qint64(2 * SF_SPAN_SEARCH_BYTES));
+    }
 }
 
 #include "tst_packetlocator.moc"

@@ -126,6 +126,8 @@ class TestStreamHeader : public QObject {
 private slots:
     void roundTrip();
     void headerWrittenWithTheMoment();
+    void momentTimedFromTheName_data();
+    void momentTimedFromTheName();
     void layoutIsLittleEndian();
     void rejectsBadHeaders_data();
     void rejectsBadHeaders();
@@ -237,6 +239,52 @@ void TestStreamHeader::headerWrittenWithTheMoment()
     }
     qputenv("TZ", "Europe/Berlin");
     tzset();
+}
+
+// A header written with a moment, in a file its recorder named on its own clock: timed on the
+// clock of the name's zone, whatever this machine's (Berlin here). The zone's offset is the name's
+// distance from the moment to the quarter hour; the header keeps its own seconds. A name too far
+// from the moment to be a zone's, or none, leaves the moment to this machine's clock.
+void TestStreamHeader::momentTimedFromTheName_data()
+{
+    QTest::addColumn<qint64>("named");  // the named start, from the moment
+    QTest::addColumn<qint64>("start");  // the header's start, from the moment; kMachine: Berlin's
+    constexpr qint64 kMachine = 3600;   // 2024-01-30 in Berlin
+    QTest::newRow("Berlin") << qint64(3600) << qint64(3600);
+    QTest::newRow("UTC") << qint64(0) << qint64(0);
+    QTest::newRow("Kolkata") << qint64(19800) << qint64(19800);
+    QTest::newRow("Kathmandu") << qint64(20700) << qint64(20700);
+    QTest::newRow("St John's") << qint64(-12600) << qint64(-12600);
+    QTest::newRow("Kiritimati") << qint64(14 * 3600) << qint64(14 * 3600);
+    QTest::newRow("Los Angeles, named 3 s after the header") << qint64(-28800 + 3) << qint64(-28800);
+    QTest::newRow("UTC, named 7 min before the header") << qint64(-420) << qint64(0);
+    QTest::newRow("further than any zone") << qint64(16 * 3600) << kMachine;
+    QTest::newRow("no name") << qint64(INT64_MIN) << kMachine;
+}
+
+void TestStreamHeader::momentTimedFromTheName()
+{
+    QFETCH(qint64, named);
+    QFETCH(qint64, start);
+    const std::int64_t moment = 1706605200;  // 2024-01-30 09:00:00 UTC
+    const std::int64_t namedStart = named == INT64_MIN ? -1 : moment + named;
+    QCOMPARE(qint64(SF_NamedMomentStart(moment, namedStart)), qint64(moment + start));
+
+    SF_StreamHeader old = sampleHeader();
+    old.flags = 0;
+    old.start_time = moment;
+    std::uint8_t bytes[SF_HEADER_SIZE];
+    SF_SerialiseHeader(&old, bytes);
+    SF_StreamHeader back;
+    QVERIFY(SF_ParseNamedHeader(bytes, sizeof bytes, namedStart, &back));
+    QCOMPARE(qint64(back.start_time), qint64(moment + start));
+    QCOMPARE(int(back.flags), int(SF_FLAG_WALL_CLOCK));
+    // A wall-clock header keeps its start whatever the name says.
+    const SF_StreamHeader wall = sampleHeader();
+    SF_SerialiseHeader(&wall, bytes);
+    QVERIFY(SF_ParseNamedHeader(bytes, sizeof bytes, namedStart, &back));
+    QCOMPARE(qint64(back.start_time), qint64(wall.start_time));
+    QVERIFY(!SF_ParseNamedHeader(bytes, SF_HEADER_SIZE - 1, namedStart, &back));
 }
 
 void TestStreamHeader::layoutIsLittleEndian()

@@ -93,7 +93,10 @@ void TestHostileLocal::damagedFolders_data()
     QTest::newRow("index03 is a FIFO") << "fifo03" << 0 << 1 << 0 << 1;
     QTest::newRow("index02 is a folder") << "folder02" << 1 << 1 << 0 << 1;
     QTest::newRow("segment is a FIFO") << "fifoSegment" << 0 << 0 << 1 << 1;
-    QTest::newRow("entry ends before it starts") << "endBeforeStart" << 0 << 0 << 0 << 1;
+    // Its file open while the clock went back two hours: listed by its pictures, and played.
+    QTest::newRow("entry ends before it starts") << "endBeforeStart" << 0 << 0 << 1 << 0;
+    // The same, its file's bytes all zeros: nothing tells a span.
+    QTest::newRow("entry ends before it starts, no pictures") << "endBeforeStartZeros" << 0 << 0 << 0 << 1;
     QTest::newRow("segment of 4 GiB") << "huge" << 0 << 0 << 1 << -1;
 }
 
@@ -117,9 +120,9 @@ void TestHostileLocal::damagedFolders()
         QVERIFY(QDir().mkpath(folder + "/" + kDay + "/index02.bin"));
     } else if (damage == "fifoSegment") {
         MakeFifo(segment);
-    } else if (damage == "endBeforeStart") {
-        // The one entry made to end two hours before it starts (further back than a clock is set
-        // back: no span), the file renamed to match.
+    } else if (damage.startsWith("endBeforeStart")) {
+        // The one entry made to end two hours before it starts (further back than the hour rule
+        // reaches), the file renamed to match.
         const QString index = folder + "/" + kChannel + "/index03.bin";
         QByteArray bytes = SampleRun::ReadAll(index);
         bytes.replace(16, 8, bytes.mid(8, 8));
@@ -130,7 +133,13 @@ void TestHostileLocal::damagedFolders()
         const QStringList parts = m_segmentName.split('_');
         const QString end = parts[0].left(8) + QString::number(parts[0].mid(8, 2).toInt() - 2).rightJustified(2, '0') +
                             parts[0].mid(10);
-        QVERIFY(QFile::rename(segment, folder + "/" + kChannel + "/" + parts[0] + "_" + end + "_" + parts[2]));
+        const QString renamed = folder + "/" + kChannel + "/" + parts[0] + "_" + end + "_" + parts[2];
+        QVERIFY(QFile::rename(segment, renamed));
+        if (damage == "endBeforeStartZeros") {
+            QFile file(renamed);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write(QByteArray(int(file.size()), '\0')) == file.size());
+        }
     } else if (damage == "huge") {
         hugeBytes = (qint64(1) << 32) + 4096;
         QVERIFY(::truncate(QFile::encodeName(segment).constData(), off_t(hugeBytes)) == 0);  // sparse
