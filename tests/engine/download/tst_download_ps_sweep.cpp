@@ -7,6 +7,9 @@
 // The cut edges land wherever the muxer put them: a keyframe's parameter sets in the pack after
 // the one it begins in, pictures that end inside the next keyframe's PES, pack headers only every
 // ~0.5 MB in camera-like streams.
+//
+// The sets where the recorder's clock went back (transport streams as well): a period gives one
+// piece for every recording that has seconds in it, each the pictures of that recording alone.
 #include <QtTest>
 
 #include <algorithm>
@@ -58,7 +61,7 @@ Expected PieceOf(const sweep::Kind& k, const sweep::File& file, std::int64_t beg
         const qint64 after = (end - file.start + 1) * k.fps;  // the first picture of a later second
         endFrame = std::min<qint64>(file.frames, (after + k.keyint - 1) / k.keyint * k.keyint);
     }
-    const qint64 base = qint64(file.start) * k.fps;
+    const qint64 base = k.StartCode(file);
     return {base + firstFrame, base + endFrame - 1};
 }
 
@@ -117,8 +120,8 @@ private slots:
                             scans.join(QLatin1Char('\n'))));
     }
 
-    // Rows: each program-stream kind from its folder and from one disk layout, the layouts taken
-    // in turn (they differ only in the volume's name).
+    // Rows: each program-stream kind, and each kind whose clock went back, from its folder and
+    // from one disk layout, the layouts taken in turn (they differ only in the volume's name).
     void everyPeriodWholeAtBothEnds_data()
     {
         QTest::addColumn<QString>("kind");
@@ -129,7 +132,7 @@ private slots:
         const sweep::Source layouts[] = {sweep::Source::DiskPlain, sweep::Source::DiskNvr, sweep::Source::DiskDvr};
         int n = 0;
         for (const sweep::Kind& k : kinds) {
-            if (k.container != QLatin1String("ps"))
+            if (k.container != QLatin1String("ps") && !k.setBack)
                 continue;
             for (const sweep::Source s : sweep::SourcesOf(k, {sweep::Source::Folder, layouts[n++ % 3]})) {
                 const QString row = k.name + QLatin1Char('/') + sweep::SourceName(s);
@@ -155,8 +158,9 @@ private slots:
         QVERIFY(!k.files.isEmpty());
         const sweep::Source src = sweep::Source(source);
         const bool disk = sweep::IsDisk(src);
-        const std::int64_t spanBegin = k.files.first().start;
-        const std::int64_t spanEnd = k.files.last().end;
+        const std::int64_t spanBegin = k.First();
+        const std::int64_t spanEnd = k.Last();
+        const bool ps = k.container == QLatin1String("ps");
 
         SingleFileList files;
         QVERIFY(CFileSearch().SearchChannelFiles(files, k.DiskPath(src).toStdString(), disk ? k.channel - 1 : k.channel,
@@ -201,18 +205,28 @@ private slots:
                 ++failed;
                 continue;
             }
-            for (int i = 0; i < outputs.size(); ++i) {
+            // Each piece matched to its recording by the place of its first picture (outputs are
+            // named by their times, and two recordings may hold the same ones).
+            QList<decodetest::Decoded> got;
+            for (const QString& output : outputs)
+                got << decodetest::DecodeStream(
+                    output, ps ? StreamStart(output) : kHeader, ps ? "mpeg" : "mpegts",
+                    [&k](const SampleCode::Mark& m) { return k.MarkCode(m.time, m.frame, m.recording); },
+                    decodetest::Marks::Ends);
+            for (int i = 0; i < pieces.size(); ++i) {
                 const Expected want = PieceOf(k, pieces[i], begin, end);
-                const decodetest::Decoded got =
-                    decodetest::DecodeStream(outputs[i], StreamStart(outputs[i]), "mpeg", k.fps, decodetest::Marks::Ends);
-                const bool whole = got.Clean() && got.firstKey && got.First() == want.first &&
-                                   got.Last() == want.last && got.pictures == want.last - want.first + 1;
+                int at = 0;
+                while (at + 1 < got.size() && got[at].First() != want.first)
+                    ++at;
+                const decodetest::Decoded& piece = got[at];
+                const bool whole = piece.Clean() && piece.firstKey && piece.First() == want.first &&
+                                   piece.Last() == want.last && piece.pictures == want.last - want.first + 1;
                 if (!whole)
-                    failures << QStringLiteral("%1, file %2 (%3 bytes): %4; expected pictures %5 to %6")
+                    failures << QStringLiteral("%1, recording %2 (%3 bytes): %4; expected pictures %5 to %6")
                                     .arg(period)
-                                    .arg(i)
-                                    .arg(QFileInfo(outputs[i]).size())
-                                    .arg(got.Describe())
+                                    .arg(pieces[i].recording)
+                                    .arg(QFileInfo(outputs[at]).size())
+                                    .arg(piece.Describe())
                                     .arg(want.first)
                                     .arg(want.last);
             }

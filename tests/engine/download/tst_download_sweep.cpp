@@ -25,8 +25,8 @@ constexpr int kJobTimeout_ms = 60000;
 SingleFileList Search(const sweep::Kind& k, sweep::Source source)
 {
     SingleFileList files;
-    const time_t from = k.files.front().start;
-    const time_t to = k.files.back().end;
+    const time_t from = k.First();
+    const time_t to = k.Last();
     if (sweep::IsDisk(source))
         CFileSearch().SearchChannelFiles(files, k.DiskPath(source).toStdString(), k.channel - 1, "", from, to, 0,
                                          false);
@@ -42,7 +42,8 @@ SingleFileList Search(const sweep::Kind& k, sweep::Source source)
 decodetest::Decoded Pictures(const QString& path, const sweep::Kind& k, bool wholeFile)
 {
     const int skip = wholeFile && k.header == QLatin1String("none") ? 0 : 40;
-    return decodetest::DecodeStream(path, skip, k.container == QLatin1String("ps") ? "mpeg" : "mpegts", k.fps);
+    return decodetest::DecodeStream(path, skip, k.container == QLatin1String("ps") ? "mpeg" : "mpegts",
+                                    [&k](const SampleCode::Mark& m) { return k.MarkCode(m.time, m.frame, m.recording); });
 }
 
 }  // namespace
@@ -85,7 +86,8 @@ private slots:
     void cleanupTestCase() { Sys_SetFreeSpaceFunction(nullptr); }
 
     // Every file of a kind, downloaded by file, is the recording's own bytes: nothing of the
-    // files around it, nothing of its own left out.
+    // files around it (nor of one over the same times written before or after it), nothing of its
+    // own left out. Each recording gives one package.
     void byFileGivesEachRecordingAsItIs_data() { sweep::AddRows(sweep::AllSources()); }
     void byFileGivesEachRecordingAsItIs()
     {
@@ -99,14 +101,24 @@ private slots:
         const QStringList packages =
             Run(sweep::Source(source), k, [&](CStreamDownloader& d) { return d.StartByFile(files, {}, {}); });
         QCOMPARE(packages.size(), k.files.size());
+        // The packages are named by their times: matched to the recordings by their bytes.
+        QList<QByteArray> got;
+        for (const QString& p : packages)
+            got << ReadAll(p);
         for (int i = 0; i < k.files.size(); ++i) {
-            const QByteArray got = ReadAll(packages[i]);
             const QByteArray want = ReadAll(k.files[i].path);
             QCOMPARE(want.size(), qsizetype(k.files[i].size_bytes));
-            QVERIFY2(got == want, qPrintable(QStringLiteral("file %1: %2 bytes for a recording of %3")
-                                                 .arg(i + 1)
-                                                 .arg(got.size())
-                                                 .arg(want.size())));
+            const qsizetype at = got.indexOf(want);
+            QStringList sizes;
+            for (const QByteArray& g : got)
+                sizes << QString::number(g.size());
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("file %1 (recording %2, %3 bytes): no package holds it, packages "
+                                                        "of %4 bytes")
+                                             .arg(i + 1)
+                                             .arg(k.files[i].recording)
+                                             .arg(want.size())
+                                             .arg(sizes.join(QLatin1Char(' ')))));
+            got.removeAt(at);
         }
     }
 
@@ -115,7 +127,9 @@ private slots:
     // change: the first holds its file's pictures in turn from the keyframe at or before the
     // first one asked to its file's last; the next begins with the next file's first picture and
     // holds every picture in turn up to the last one asked (what follows, up to where the piece
-    // is cut, is the cut's own business).
+    // is cut, is the cut's own business). Where the clock went back between the two (the next
+    // file starts before the other ends) no period runs from one into the other: those are
+    // everyPeriodWholeAtBothEnds's (tst_download_ps_sweep).
     void byTimePiecesMeetAtEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
     void byTimePiecesMeetAtEachFileChange()
     {
@@ -129,6 +143,8 @@ private slots:
         for (int i = 0; i + 1 < k.files.size(); ++i) {
             const sweep::File& before = k.files[i];
             const sweep::File& after = k.files[i + 1];
+            if (after.start < before.end)
+                continue;
             const time_t begin = time_t(before.end - 1);
             const time_t end = time_t(after.start + 1);
             const QStringList pieces =
@@ -140,11 +156,13 @@ private slots:
             const QString seen = QStringLiteral("change %1: pieces %2 | %3")
                                      .arg(i + 1)
                                      .arg(sweep::Runs(first.codes), sweep::Runs(second.codes));
-            QVERIFY2(!first.codes.isEmpty() && first.codes.first() <= k.Code(begin, 0), qPrintable(seen));
+            QVERIFY2(!first.codes.isEmpty() && first.codes.first() >= k.StartCode(before) &&
+                         first.codes.first() <= k.Code(before, begin, 0),
+                     qPrintable(seen));
             const qint64 fromKeyframe = first.codes.first();
-            QVERIFY2(first.codes == sweep::Run(fromKeyframe, k.Code(before.end, 0) - fromKeyframe), qPrintable(seen));
-            const qint64 asked = k.Code(end + 1, 0) - k.Code(after.start, 0);
-            QVERIFY2(second.codes.mid(0, asked) == sweep::Run(k.Code(after.start, 0), asked), qPrintable(seen));
+            QVERIFY2(first.codes == k.Run(fromKeyframe, k.EndCode(before) - fromKeyframe), qPrintable(seen));
+            const qint64 asked = k.Code(after, end + 1, 0) - k.StartCode(after);
+            QVERIFY2(second.codes.mid(0, asked) == k.Run(k.StartCode(after), asked), qPrintable(seen));
         }
     }
 };
