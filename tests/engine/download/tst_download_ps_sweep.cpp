@@ -8,8 +8,8 @@
 // the one it begins in, pictures that end inside the next keyframe's PES, pack headers only every
 // ~0.5 MB in camera-like streams.
 //
-// The sets where the recorder's clock went back (transport streams as well): a period gives one
-// piece for every recording that has seconds in it, each the pictures of that recording alone.
+// Where the recorder's clock went back, a period gives one piece for every recording that has
+// seconds in it, each the pictures of that recording alone.
 #include <QtTest>
 
 #include <algorithm>
@@ -120,8 +120,8 @@ private slots:
                             scans.join(QLatin1Char('\n'))));
     }
 
-    // Rows: each program-stream kind, and each kind whose clock went back, from its folder and
-    // from one disk layout, the layouts taken in turn (they differ only in the volume's name).
+    // Rows: each program-stream kind from its folder and from one disk layout, the layouts taken
+    // in turn (they differ only in the volume's name).
     void everyPeriodWholeAtBothEnds_data()
     {
         QTest::addColumn<QString>("kind");
@@ -132,7 +132,7 @@ private slots:
         const sweep::Source layouts[] = {sweep::Source::DiskPlain, sweep::Source::DiskNvr, sweep::Source::DiskDvr};
         int n = 0;
         for (const sweep::Kind& k : kinds) {
-            if (k.container != QLatin1String("ps") && !k.setBack)
+            if (k.container != QLatin1String("ps"))
                 continue;
             for (const sweep::Source s : sweep::SourcesOf(k, {sweep::Source::Folder, layouts[n++ % 3]})) {
                 const QString row = k.name + QLatin1Char('/') + sweep::SourceName(s);
@@ -160,7 +160,6 @@ private slots:
         const bool disk = sweep::IsDisk(src);
         const std::int64_t spanBegin = k.First();
         const std::int64_t spanEnd = k.Last();
-        const bool ps = k.container == QLatin1String("ps");
 
         SingleFileList files;
         QVERIFY(CFileSearch().SearchChannelFiles(files, k.DiskPath(src).toStdString(), disk ? k.channel - 1 : k.channel,
@@ -210,7 +209,7 @@ private slots:
             QList<decodetest::Decoded> got;
             for (const QString& output : outputs)
                 got << decodetest::DecodeStream(
-                    output, ps ? StreamStart(output) : kHeader, ps ? "mpeg" : "mpegts",
+                    output, StreamStart(output), "mpeg",
                     [&k](const SampleCode::Mark& m) { return k.MarkCode(m.time, m.frame, m.recording); },
                     decodetest::Marks::Ends);
             for (int i = 0; i < pieces.size(); ++i) {

@@ -165,6 +165,70 @@ private slots:
             QVERIFY2(second.codes.mid(0, asked) == k.Run(k.StartCode(after), asked), qPrintable(seen));
         }
     }
+
+    // Where the recorder's clock went back between two files written one after the other, a
+    // download by time over the seconds both hold (over the later one's first two seconds when they
+    // hold none in common) gives one piece for each recording with seconds in it, and each piece is
+    // that recording's pictures alone, in turn, from a keyframe at or before the first one asked
+    // (or the recording's first) to the last one asked (or the recording's last).
+    void byTimeAcrossASetBackEachRecordingItsOwnPiece_data()
+    {
+        sweep::AddColumns();
+        sweep::AddKindRows(sweep::AllSources(), [](const sweep::Kind& k) { return k.setBack; });
+    }
+    void byTimeAcrossASetBackEachRecordingItsOwnPiece()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        const SingleFileList files = Search(k, sweep::Source(source));
+        QCOMPARE(int(files.size()), k.files.size());
+        int periods = 0;
+        for (int i = 0; i + 1 < k.files.size(); ++i) {
+            const sweep::File& before = k.files[i];
+            const sweep::File& after = k.files[i + 1];
+            if (after.start >= before.end)
+                continue;
+            const bool common = after.end > before.start;
+            const std::int64_t begin = common ? std::max(after.start, before.start) : after.start;
+            const std::int64_t end = common ? std::max(begin, std::min(after.end, before.end) - 1) : after.start + 1;
+            QVector<const sweep::File*> pieces;  // every recording with seconds in [begin, end]
+            for (const sweep::File& f : k.files)
+                if (f.start <= end && f.end > begin)
+                    pieces << &f;
+            ++periods;
+            const QStringList outputs = Run(sweep::Source(source), k, [&](CStreamDownloader& d) {
+                return d.StartByTime(files, time_t(begin), time_t(end));
+            });
+            const QString period = QStringLiteral("set-back %1, period %2 to %3 s after the first start")
+                                       .arg(i + 1)
+                                       .arg(begin - k.First())
+                                       .arg(end - k.First());
+            QVERIFY2(outputs.size() == pieces.size(),
+                     qPrintable(period + QStringLiteral(": %1 pieces for %2 recordings").arg(outputs.size()).arg(
+                                             pieces.size())));
+            QList<const sweep::File*> matched;
+            for (const QString& output : outputs) {
+                const decodetest::Decoded got = Pictures(output, k, false);
+                const sweep::File* f = got.codes.isEmpty() ? nullptr : k.FileOfCode(got.codes.first());
+                const QString seen = period + QStringLiteral(": piece %1").arg(sweep::Runs(got.codes));
+                QVERIFY2(f && pieces.contains(f) && !matched.contains(f), qPrintable(seen));
+                matched << f;
+                const qint64 first = k.Code(*f, std::max(begin, f->start), 0);
+                const qint64 last = std::min(k.Code(*f, end + 1, 0), k.EndCode(*f)) - 1;
+                QVERIFY2(got.codes.first() >= k.StartCode(*f) && got.codes.first() <= first, qPrintable(seen));
+                const qint64 from = got.codes.first();
+                QVERIFY2(got.codes.mid(0, last - from + 1) == k.Run(from, last - from + 1), qPrintable(seen));
+                // Nothing of another recording.
+                QVERIFY2(std::all_of(got.codes.begin(), got.codes.end(),
+                                     [&](qint64 c) { return c >= k.StartCode(*f) && c < k.EndCode(*f); }),
+                         qPrintable(seen));
+            }
+        }
+        QVERIFY(periods > 0);
+    }
 };
 
 QTEST_MAIN(TestDownloadSweep)
