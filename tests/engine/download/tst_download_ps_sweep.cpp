@@ -31,7 +31,7 @@ namespace {
 constexpr int kHeader = 40;  // the recording's header block that every download starts with
 constexpr int kJobLimit_ms = 60000;
 // The kind written from a time whose pictures put start codes at the ends of PES (make_sweep.cmake).
-const char* const kPesEndsKind = "ps-other-b2-25-704-b2b-t102855";
+const char* const kPesEndsKind = "ps-other-b2-25-704-gaps-t140543";
 
 // Where a player starts to demux a download: behind its header block, unless the block is the
 // first bytes of a recording without a header that the data goes on from (a whole recording).

@@ -28,7 +28,7 @@ set(kinds
   # PES before the keyframe's pack, and a picture's at a PES's end among the first timed pictures
   # of a file. Any change of the pictures moves them:
   # tst_download_ps_sweep checks that the set still has both.
-  "ps-other-b2-25-704-b2b-t102855|${one} --segment-length 6 --gap 0 --program-stream --header other --bframes 2 --size 704x576 --first-time 10:28:55")
+  "ps-other-b2-25-704-gaps-t140543|${one} --segment-length 6 --gap 224 --program-stream --header other --bframes 2 --size 704x576 --first-time 14:05:43")
 
 # Sets for time itself, each written by a recorder in one zone (the tool's TZ) and read by the tests
 # in the zones listed (the first the writer's): across the clock changes of a zone that has them,
