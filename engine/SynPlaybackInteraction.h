@@ -91,6 +91,11 @@ struct SyncMemberView {
     // The time its clock has reached (ms since 1970), -1 while it stands: ahead of the shown time
     // while the member makes up a lag (its late pictures are dropped).
     std::int64_t clock_ms = -1;
+    // time_ms and clock_ms are places on the axis of the order written: the recording's times
+    // moved on by this (CPlayBackInteraction::GetWrittenShiftMs), so that a member in the second
+    // pass of an hour the recorder's clock went back is after one still in the first. A time
+    // handed back to the member (FromMs) is moved back by it.
+    std::int64_t shift_ms = 0;
 };
 
 // Where a member is for the step: its clock's time while its clock runs, else its shown time. The
@@ -290,9 +295,11 @@ private:
     void Position(const Positioning& job);
     void Pass();
     // Lets held members go on together at the step's level: each takes the level while held,
-    // then each plays on (from recording time `from_ms` when >= 0). Members removed meanwhile are
-    // left alone.
-    void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level, std::int64_t from_ms = -1);
+    // then each plays on (from its own recording time given when >= 0). Members removed meanwhile
+    // are left alone.
+    void ReleaseTogether(const std::vector<std::pair<CPlayBackInteraction*, std::int64_t>>& members, int level);
+    // The same, each from its picture.
+    void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level);
     void SetHolds(bool hold);
     std::int64_t NowMs() const;
 

@@ -618,6 +618,54 @@ private slots:
         sync.StopAll();
     }
 
+    // Two windows in step across a set-back of the recorder's clock: each file's second pass starts
+    // an hour before its first pass ended. The one that reached the second pass first is held at
+    // its first picture while the other still plays the end of the first pass (earlier in the order
+    // written, although later by the clock), which is not held back for an hour; both then go on
+    // together, each from its own recording time.
+    void windowsInStepCrossASetBackInTheOrderWritten()
+    {
+        class SetBackMember : public ScriptedMember {
+        public:
+            std::int64_t GetWrittenShiftMs(int index) override { return index >= 1 ? 3600 * 1000 : 0; }
+            std::int64_t from_ms = -2;
+            bool PlayOnAt(std::int64_t at_ms) override
+            {
+                from_ms = at_ms;
+                return PlayOn();
+            }
+        };
+        SyncByHand sync;
+        SetBackMember a, b;
+        for (SetBackMember* m : {&a, &b}) {
+            QVERIFY(sync.AddInteraction(m));
+            m->At(0, 3598);
+        }
+        sync.PassNow();
+        a.At(1, -1);  // a opened its next file (the second pass), paused
+        a.paused = true;
+        b.At(0, 3599, 900);
+        sync.PassNow();
+        QVERIFY(a.stepping);
+        a.At(1, 0);  // its first picture: an hour back on the clock
+        sync.PassNow();
+        QVERIFY2(!b.paused, "the window still in the first pass was held back as an hour ahead");
+        QVERIFY2(a.paused, "the window in the second pass went on before the other came there");
+        b.At(1, -1);
+        b.paused = true;
+        sync.PassNow();
+        b.At(1, 0);
+        sync.PassNow();
+        QVERIFY(!a.paused && !a.stepping && !b.paused && !b.stepping);
+        // Each goes on from a time of its own recording (the group's clock, which stood here, a
+        // moment before the second pass's first picture), not from the axis the step compares on
+        // (an hour later).
+        for (SetBackMember* m : {&a, &b})
+            QVERIFY2(m->from_ms == -2 || (m->from_ms > (T0 - 60) * 1000 && m->from_ms < (T0 + 60) * 1000),
+                     qPrintable(QString::number(m->from_ms - T0 * 1000)));
+        sync.StopAll();
+    }
+
     // The owner removes a window while a pass is busy with another one: it does not wait for that
     // pass, and the controller does not call the removed window again. A window removed while the
     // controller is calling it is given back once that call has ended, and is not called again.
