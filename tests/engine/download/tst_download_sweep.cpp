@@ -128,8 +128,8 @@ private slots:
     // first one asked to its file's last; the next begins with the next file's first picture and
     // holds every picture in turn up to the last one asked (what follows, up to where the piece
     // is cut, is the cut's own business). Where the clock went back between the two (the next
-    // file starts before the other ends) no period runs from one into the other: those are
-    // everyPeriodWholeAtBothEnds's (tst_download_ps_sweep).
+    // file starts before the other ends) no period runs from one into the other, nor where another
+    // recording has seconds in the period: those are byTimeAcrossASetBackEachRecordingItsOwnPiece's.
     void byTimePiecesMeetAtEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
     void byTimePiecesMeetAtEachFileChange()
     {
@@ -147,6 +147,12 @@ private slots:
                 continue;
             const time_t begin = time_t(before.end - 1);
             const time_t end = time_t(after.start + 1);
+            // A period another recording has seconds in (one of the other pass) has a piece of it
+            // too: byTimeAcrossASetBackEachRecordingItsOwnPiece's.
+            if (std::any_of(k.files.begin(), k.files.end(), [&](const sweep::File& f) {
+                    return &f != &before && &f != &after && f.start <= end && f.end > begin;
+                }))
+                continue;
             const QStringList pieces =
                 Run(sweep::Source(source), k, [&](CStreamDownloader& d) { return d.StartByTime(files, begin, end); });
             QCOMPARE(pieces.size(), 2);
