@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "tools/varpen-sample/SampleCode.h"
@@ -99,10 +100,13 @@ public:
 
 }  // namespace detail
 
+// The place a valid mark stands for (sweep::Kind::MarkCode, or time x fps + frame).
+using MarkPlace = std::function<qint64(const SampleCode::Mark&)>;
+
 // Every picture of the stream in `path` behind its first `skip_bytes` (40 for a file with a
-// header), demuxed as `format` ("mpeg" for a program stream, "mpegts"), marks read at `fps`: the
-// sample maker's decoder, with the messages it gives on the way.
-inline Decoded DecodeStream(const QString& path, int skip_bytes, const char* format, int fps,
+// header), demuxed as `format` ("mpeg" for a program stream, "mpegts"), each mark's place given by
+// `place`: the sample maker's decoder, with the messages it gives on the way.
+inline Decoded DecodeStream(const QString& path, int skip_bytes, const char* format, const MarkPlace& place,
                             Marks marks = Marks::Every)
 {
     Decoded out;
@@ -112,7 +116,7 @@ inline Decoded DecodeStream(const QString& path, int skip_bytes, const char* for
         path, skip_bytes,
         [&](const QImage& picture) {
             const SampleCode::Mark mark = SampleCode::read(picture);
-            const qint64 code = mark.valid ? qint64(mark.time) * fps + mark.frame : -1;
+            const qint64 code = mark.valid ? place(mark) : -1;
             if (marks == Marks::Every || out.codes.isEmpty())
                 out.codes << code;
             else
@@ -127,6 +131,14 @@ inline Decoded DecodeStream(const QString& path, int skip_bytes, const char* for
     out.broken = report.errors;
     out.firstKey = report.first_key;
     return out;
+}
+
+// The same, marks read at `fps` as time x fps + frame.
+inline Decoded DecodeStream(const QString& path, int skip_bytes, const char* format, int fps,
+                            Marks marks = Marks::Every)
+{
+    return DecodeStream(
+        path, skip_bytes, format, [fps](const SampleCode::Mark& m) { return qint64(m.time) * fps + m.frame; }, marks);
 }
 
 }  // namespace decodetest

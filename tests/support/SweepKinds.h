@@ -6,6 +6,12 @@
 // ("time-..."; written in one zone, across clock changes, midnight and the year's end, in years the
 // packed time does not hold) have an nvr image only and a row per zone they are read in.
 //
+// A set's files are kept in the order the recorder wrote them (its manifest's), never sorted by
+// their times: where the recorder's clock went back, a later recording covers times of an earlier
+// one, and each is its own. The place of a picture (Code) is on the written axis: each recording's
+// times shifted on by how far the clock had gone back before it, so that places tell recordings
+// apart and run forward in the order written. A mark gives its place with its recording number.
+//
 // Needs only Qt Core: layer tests use it as well as engine and player tests.
 #pragma once
 
@@ -61,8 +67,12 @@ struct Keyframe {
 };
 
 struct File {
+    int recording = 0;       // its number within its channel, in the order written
     std::int64_t start = 0;  // seconds since 1970; the file's pictures lie in [start, end)
-    std::int64_t end = 0;
+    std::int64_t end = 0;    // its own end: start + its length
+    std::int64_t named_end = 0;  // the end in its name: what the recorder's clock showed when it
+                                 // closed (before its start when the clock went back during it)
+    std::int64_t shift_s = 0;    // how far the clock had gone back before it: its written axis
     std::int64_t size_bytes = 0;  // the whole file, its 40-byte header included
     int frames = 0;
     QString path;  // absolute path of the file in the folder
@@ -73,6 +83,11 @@ struct Kind {
     QString name;
     // The zones the tests read the set in (as this machine's zone, TZ), when not their own.
     QStringList zones;
+    bool allLayouts = true;  // an image of every layout (a set for time itself: an nvr image, unless
+                             // its options say "layouts=all")
+    // Where a search of the set starts ("search=midnight": the first midnight after the first file's
+    // start); its files are the ones the search finds. -1: at the first file's start.
+    std::int64_t searchFrom = -1;
     QString root;  // <build>/samples/sweep/<name>
     QString folder;
     QString group;  // the channel's group in the folder ("NVR_1")
@@ -86,10 +101,80 @@ struct Kind {
     int height = 0;
     bool camera = false;
     bool backToBack = false;  // each file starts where the one before ends
-    QVector<File> files;      // in time order
+    bool setBack = false;     // a file starts before the end of one written before it
+    QVector<File> files;      // in the order written
 
-    // A picture's place in frames since 1970, as SampleCode::Mark gives it (time x fps + frame).
-    std::int64_t Code(std::int64_t time, int frame) const { return time * fps + frame; }
+    // A picture's place on the written axis in frames: (time + the file's shift) x fps + frame.
+    // Where the clock never went back, its frames since 1970.
+    std::int64_t Code(const File& f, std::int64_t time, int frame) const { return (time + f.shift_s) * fps + frame; }
+    std::int64_t StartCode(const File& f) const { return Code(f, f.start, 0); }
+    std::int64_t EndCode(const File& f) const { return Code(f, f.end, 0); }  // past its last picture
+    // The file a click at `time` plays: the first written that holds it (where one second was
+    // recorded twice, the first pass); for a second no file holds, the next to start after it
+    // (the first written of those that start then); past every file, the last written.
+    const File& FileAt(std::int64_t time) const
+    {
+        const File* next = nullptr;
+        for (const File& f : files) {
+            if (f.start <= time && time < f.end)
+                return f;
+            if (f.start > time && (!next || f.start < next->start))
+                next = &f;
+        }
+        return next ? *next : files.back();
+    }
+    // The place of `time` in the file a click at it plays.
+    std::int64_t Code(std::int64_t time, int frame) const { return Code(FileAt(time), time, frame); }
+    // The place of a mark (time, frame, recording); -1 for a recording the set does not hold.
+    std::int64_t MarkCode(std::int64_t time, int frame, int recording) const
+    {
+        for (const File& f : files)
+            if (f.recording == recording)
+                return Code(f, time, frame);
+        return -1;
+    }
+    // The file a place lies in (the last written that starts at or before it); null for none.
+    const File* FileOfCode(std::int64_t code) const
+    {
+        const File* in = nullptr;
+        for (const File& f : files)
+            if (StartCode(f) <= code)
+                in = &f;
+        return in;
+    }
+    // The time of a place in ms since 1970, on its recorder's clock.
+    std::int64_t CodeTime_ms(std::int64_t code) const
+    {
+        const File* f = FileOfCode(code);
+        const std::int64_t shifted = code - (f ? f->shift_s * fps : 0);
+        return shifted / fps * 1000 + shifted % fps * 1000 / fps;
+    }
+    // The earliest start (or where the search starts) and the latest end of the set's files.
+    std::int64_t First() const
+    {
+        std::int64_t t = files.front().start;
+        for (const File& f : files)
+            t = std::min(t, f.start);
+        return std::max(t, searchFrom);
+    }
+    std::int64_t Last() const
+    {
+        std::int64_t t = files.front().end;
+        for (const File& f : files)
+            t = std::max(t, f.end);
+        return t;
+    }
+    // Every picture of the set: the bound of every list of places a test expects.
+    std::int64_t Pictures() const
+    {
+        std::int64_t n = 0;
+        for (const File& f : files)
+            n += f.frames;
+        return n;
+    }
+    // The places first, first + 1, ... of `count` pictures in turn: at most as many as the set
+    // holds (a count a bad mark set gives {-1} and a warning, never a list of its size).
+    QList<qint64> Run(qint64 first, qint64 count) const;
     // The path an engine or the disk layer opens for a source.
     QString DiskPath(Source s) const
     {
@@ -100,6 +185,21 @@ struct Kind {
 inline QString Root()
 {
     return QString::fromLocal8Bit(qgetenv("VARPEN_BUILD_DIR")) + QStringLiteral("/samples/sweep");
+}
+
+// The fields of a kind's line in kinds.txt (its name, then for a set for time its zones and its
+// options); empty when the fixture did not list it.
+inline QStringList KindLine(const QString& name)
+{
+    QFile list(Root() + QStringLiteral("/kinds.txt"));
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line.trimmed()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!fields.isEmpty() && fields.first() == name)
+            return fields;
+    }
+    return {};
 }
 
 // Reads one kind's set; `ok` false when its manifest is missing or holds no file.
@@ -130,8 +230,10 @@ inline Kind LoadKind(const QString& name, bool* ok)
         if (o.value(QStringLiteral("channel")).toInt() != k.channel)
             continue;
         File file;
+        file.recording = o.value(QStringLiteral("recording")).toInt(k.files.size());
         file.start = o.value(QStringLiteral("start")).toInteger();
-        file.end = o.value(QStringLiteral("end")).toInteger();
+        file.named_end = o.value(QStringLiteral("end")).toInteger();
+        file.end = o.value(QStringLiteral("span_end")).toInteger(file.named_end);
         file.size_bytes = o.value(QStringLiteral("size")).toInteger();
         file.frames = o.value(QStringLiteral("frames")).toInt();
         file.path = k.folder + QLatin1Char('/') + o.value(QStringLiteral("path")).toString();
@@ -140,10 +242,28 @@ inline Kind LoadKind(const QString& name, bool* ok)
                                       kv.toObject().value(QStringLiteral("time")).toInteger()});
         k.files.push_back(file);
     }
-    std::sort(k.files.begin(), k.files.end(), [](const File& a, const File& b) { return a.start < b.start; });
+    // The written axis: a file that starts before the end of the one written before it is shifted
+    // on by as much.
     k.backToBack = k.files.size() > 1;
-    for (int i = 1; i < k.files.size(); ++i)
-        k.backToBack = k.backToBack && k.files[i].start == k.files[i - 1].end;
+    for (int i = 1; i < k.files.size(); ++i) {
+        const File& before = k.files[i - 1];
+        File& f = k.files[i];
+        k.backToBack = k.backToBack && f.start == before.end;
+        f.shift_s = before.shift_s + std::max<std::int64_t>(0, before.end - f.start);
+        k.setBack = k.setBack || f.start < before.end;
+    }
+    const QStringList line = KindLine(name);
+    if (line.size() > 1) {
+        k.zones = line[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        k.allLayouts = line.mid(2).contains(QStringLiteral("layouts=all"));
+        if (line.mid(2).contains(QStringLiteral("search=midnight")) && !k.files.isEmpty()) {
+            // The files a search from the first midnight after the first file's start finds.
+            k.searchFrom = (k.files.front().start / 86400 + 1) * 86400;
+            k.files.erase(std::remove_if(k.files.begin(), k.files.end(),
+                                         [&](const File& f) { return f.end <= k.searchFrom; }),
+                          k.files.end());
+        }
+    }
     *ok = !k.files.isEmpty();
     return k;
 }
@@ -191,8 +311,6 @@ inline QVector<Kind> Kinds()
         const QString name = fields.first();
         bool ok = false;
         Kind k = LoadKind(name, &ok);
-        if (fields.size() > 1)
-            k.zones = fields[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (!ok) {
             qWarning("sweep: the set %s cannot be read", qPrintable(name));
             return {};
@@ -212,10 +330,11 @@ inline Kind KindNamed(const QString& name)
     return k;
 }
 
-// The sources a kind has among `sources`: a set for time itself has its folder and an nvr image.
+// The sources a kind has among `sources`: a set for time itself has its folder and an nvr image,
+// unless it has an image of every layout.
 inline QVector<Source> SourcesOf(const Kind& k, const QVector<Source>& sources)
 {
-    if (k.zones.isEmpty())
+    if (k.zones.isEmpty() || k.allLayouts)
         return sources;
     QVector<Source> some;
     for (Source s : sources)
@@ -269,9 +388,13 @@ inline void AddRows(const QVector<Source>& sources)
     AddRows(sources, [](const Kind&) { return true; });
 }
 
-// The codes first, first + 1, ... of `count` pictures in turn.
-inline QList<qint64> Run(qint64 first, qint64 count)
+inline QList<qint64> Kind::Run(qint64 first, qint64 count) const
 {
+    if (count < 0 || count > Pictures()) {
+        qWarning("sweep: a run of %lld pictures from %lld in a set of %lld", qlonglong(count), qlonglong(first),
+                 qlonglong(Pictures()));
+        return {-1};
+    }
     QList<qint64> codes;
     for (qint64 c = first; c < first + count; ++c)
         codes << c;

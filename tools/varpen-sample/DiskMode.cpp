@@ -165,6 +165,11 @@ int RunDiskCommand(const QStringList& args)
 
     QTemporaryDir work;
     QString error;
+    // Recordings whose marks cannot hold their times are refused before anything is written.
+    if (!p.isSet(fromFolder) && !CheckFolderTimes(o, &error)) {
+        err << "varpen-sample disk: " << error << "\n";
+        return 2;
+    }
     diskrec::DiskImageWriter writer;
     const QString folder = p.isSet(fromFolder) ? p.value(fromFolder) : work.path();
     if (!work.isValid() || (!p.isSet(fromFolder) && !WriteFolder(work.path(), o, &error)) ||

@@ -17,6 +17,7 @@
 #include "tools/varpen-sample/Commands.h"
 #include "tools/varpen-sample/LocalFolder.h"
 #include "platform/rtk/WallClock.h"
+#include "tools/varpen-sample/SampleCode.h"
 
 namespace {
 
@@ -59,28 +60,79 @@ bool CheckFolderOptions(const FolderOptions& o, QString* error)
     return SampleGen::CheckParams(video, error);
 }
 
-bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error)
-{
-    const QString root = out + QStringLiteral("/RecordFile");
-    QDir(root).removeRecursively();
+// The recorder's clock: this machine's (TZ), set by hand once when the options say so.
+struct RecorderClock {
+    std::optional<std::int64_t> set_at;  // the moment it is set by hand
+    std::int64_t set_by_s = 0;           // by how much (< 0: back)
 
-    // Every segment first, in the order the recorder writes them; then the encoding, on `jobs`
-    // threads. The recorder runs on this machine's clock (TZ): a file starts at a moment, is
-    // named and timed by what the clock shows then, and runs on from there in its own time. As a
-    // recorder does, a file closes when the clock is set forward or back (its time would no longer
-    // be the clock's) and the next one opens at the change.
-    struct Task {
-        QDate date;  // the date folder: the day of its start on the recorder's clock
-        LocalFolder::ChannelRecord rec;
-        std::int64_t moment;      // its start, seconds since 1970 UTC
-        std::int64_t start, end;  // on the recorder's clock
-        unsigned type;
-        QString name, dir;
-        SampleGen::SegmentResult result;
-        QString error;
-        bool ok = false;
-    };
-    std::vector<Task> tasks;
+    // What it shows at `moment`, as a wall-clock count.
+    std::int64_t wall(std::int64_t moment) const
+    {
+        return rtk::MomentToWall(moment) + (set_at && moment >= *set_at ? set_by_s : 0);
+    }
+    // The first moment in (start, end] at which it is set forward or back; none when it is not.
+    std::optional<std::int64_t> changeWithin(std::int64_t start, std::int64_t end) const
+    {
+        std::optional<std::int64_t> change = LocalFolder::clockChangeWithin(start, end);
+        if (set_at && *set_at > start && *set_at <= end && (!change || *set_at < *change))
+            change = set_at;
+        return change;
+    }
+};
+
+// The first moment at which this machine's clock shows `time` on `date`: in an hour the clock
+// shows twice, its first pass, as a clock reaching that time first shows it. A time the clock
+// skips is read as Qt reads it.
+std::int64_t FirstMomentShowing(const QDate& date, const QTime& time)
+{
+    const std::int64_t wall = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    std::set<std::int64_t> offsets;  // every offset in force within 15 hours of the wall time
+    for (std::int64_t probe = wall - 15 * 3600; probe <= wall + 15 * 3600; probe += 900)
+        offsets.insert(rtk::MomentToWall(probe) - probe);
+    std::optional<std::int64_t> first;
+    for (std::int64_t offset : offsets) {
+        const std::int64_t moment = wall - offset;
+        if (rtk::MomentToWall(moment) == wall && (!first || moment < *first))
+            first = moment;
+    }
+    return first ? *first : QDateTime(date, time).toSecsSinceEpoch();
+}
+
+// One file as the recorder writes it.
+struct Task {
+    QDate date;  // the date folder: the day of its start on the recorder's clock
+    LocalFolder::ChannelRecord rec;
+    int recording = 0;        // its number within its channel, in the order written
+    std::int64_t moment;      // its start, seconds since 1970 UTC
+    std::int64_t start, end;  // on the recorder's clock: its name (the end what the clock shows
+                              // when it closes)
+    std::int64_t span_end;    // start + its length: where its own time ends
+    unsigned type;
+    QString name, dir;
+    SampleGen::SegmentResult result;
+    QString error;
+    bool ok = false;
+};
+
+// Every file, in the order the recorder writes them. The recorder runs on this machine's clock
+// (TZ), set by hand when the options say so: a file starts at a moment, is named and timed by
+// what the clock shows then, and runs on from there in its own time. As a recorder does, a file
+// closes when the clock is set forward or back (its time would no longer be the clock's) and the
+// next one opens at the change; kept open, it runs on and its name ends where the clock then
+// shows. False with `error` when a file lies outside the times its marks hold.
+bool PlanFolder(const FolderOptions& o, std::vector<Task>* tasks, QString* error)
+{
+    const QDate first_day(1970, 1, 1);
+    if (o.start_date < first_day) {
+        *error = QStringLiteral("the start date %1 lies before 1970").arg(o.start_date.toString(Qt::ISODate));
+        return false;
+    }
+    RecorderClock clock;
+    if (o.set_clock_at) {
+        clock.set_at = FirstMomentShowing(o.start_date, *o.set_clock_at);
+        clock.set_by_s = (o.set_clock_to.msecsSinceStartOfDay() - o.set_clock_at->msecsSinceStartOfDay()) / 1000;
+    }
+    std::map<int, int> written;  // files of each channel so far
     for (int d = 0; d < o.days; ++d) {
         const QDate date = o.start_date.addDays(d);
         for (int c = 0; c < o.channels; ++c) {
@@ -88,45 +140,68 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
             std::int64_t next =
                 o.first_offset_s
                     ? QDateTime(date, o.first_time, Qt::OffsetFromUTC, *o.first_offset_s).toSecsSinceEpoch()
-                    : QDateTime(date, o.first_time).toSecsSinceEpoch();
+                    : FirstMomentShowing(date, o.first_time);
             std::set<std::pair<std::int64_t, std::int64_t>> names;  // start and end used
             for (int k = 0; k < o.segments_per_day; ++k) {
                 Task t;
                 t.rec = rec;
                 t.moment = next;
                 std::int64_t until = t.moment + o.segment_length_s;
-                if (const std::optional<std::int64_t> change = LocalFolder::clockChangeWithin(t.moment, until))
-                    until = *change;
+                if (!o.keep_open)
+                    if (const std::optional<std::int64_t> change = clock.changeWithin(t.moment, until))
+                        until = *change;
                 next = until + o.gap_s;
-                t.start = rtk::MomentToWall(t.moment);
-                t.end = t.start + (until - t.moment);
-                if (t.start < 0) {
-                    *error = QStringLiteral("a segment starts before 1970 on this machine's clock");
+                t.start = clock.wall(t.moment);
+                t.span_end = t.start + (until - t.moment);
+                t.end = o.keep_open ? clock.wall(until) : t.span_end;
+                if (t.start < 0 || !SampleCode::Holds(t.start) || !SampleCode::Holds(t.span_end - 1)) {
+                    *error = QStringLiteral("a file from %1 to %2 on the recorder's clock: the marks in its "
+                                            "pictures hold %3 to %4 only")
+                                 .arg(timeText(t.start), timeText(t.span_end), timeText(SampleCode::kFirstTime),
+                                      timeText(SampleCode::kLastTime));
                     return false;
                 }
-                // In the repeated hour a later file may not take an earlier one's name (it would
-                // overwrite it): it starts a second later.
-                while (!names.insert({t.start, t.end}).second && t.start + 1 < t.end) {
+                // Where the clock shows the same times twice a later file may not take an earlier
+                // one's name (it would overwrite it): it starts a second later.
+                while (!names.insert({t.start, t.end}).second && t.start + 1 < t.span_end) {
                     ++t.start;
                     ++t.moment;
+                }
+                t.recording = written[rec.channel]++;
+                if (t.recording > SampleCode::kMaxRecording) {
+                    *error = QStringLiteral("more than %1 files in a channel").arg(SampleCode::kMaxRecording + 1);
+                    return false;
                 }
                 t.date = QDateTime::fromSecsSinceEpoch(t.start, Qt::UTC).date();
                 t.type = o.record_types[std::size_t(d * o.segments_per_day + k + c) % o.record_types.size()];
                 t.name = LocalFolder::segmentFileName(t.start, t.end, t.type);
                 t.dir = QStringLiteral("RecordFile/%1/%2")
                             .arg(LocalFolder::dateFolderName(t.date), LocalFolder::channelFolderName(rec));
-                tasks.push_back(std::move(t));
+                tasks->push_back(std::move(t));
             }
         }
     }
+    return true;
+}
+
+bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error)
+{
+    std::vector<Task> tasks;
+    if (!PlanFolder(o, &tasks, error))
+        return false;
+    const QString root = out + QStringLiteral("/RecordFile");
+    QDir(root).removeRecursively();
+
+    // The encoding, on `jobs` threads.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i; (i = next++) < tasks.size();) {
             Task& t = tasks[i];
             SampleGen::SegmentParams params = o.video;
             params.channel = t.rec.channel;
+            params.recording = t.recording;
             params.start_time = t.start;
-            params.duration_s = int(t.end - t.start);
+            params.duration_s = int(t.span_end - t.start);
             if (o.moment_times)
                 params.header_moment = t.moment;
             // Other recorders' files each start at a PTS of their own.
@@ -201,6 +276,8 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
                                  {"name", t.name},
                                  {"start", qint64(t.start)},
                                  {"end", qint64(t.end)},
+                                 {"span_end", qint64(t.span_end)},
+                                 {"recording", t.recording},
                                  {"start_moment", qint64(t.moment)},
                                  {"start_text", timeText(t.start)},
                                  {"end_text", timeText(t.end)},
@@ -244,10 +321,16 @@ bool WriteFolderFiles(const QString& out, const FolderOptions& o, QString* error
 
 }  // namespace
 
+bool CheckFolderTimes(const FolderOptions& o, QString* error)
+{
+    std::vector<Task> tasks;
+    return CheckFolderOptions(o, error) && PlanFolder(o, &tasks, error);
+}
+
 bool WriteFolder(const QString& out, const FolderOptions& o, QString* error)
 {
     // A refused command leaves everything as it was.
-    if (!CheckFolderOptions(o, error))
+    if (!CheckFolderTimes(o, error))
         return false;
     const bool existed = QFileInfo::exists(out);
     if (WriteFolderFiles(out, o, error))
@@ -281,8 +364,9 @@ int RunFolderCommand(const QStringList& args)
                                   QStringLiteral("2"));
     const QCommandLineOption firstTime(QStringLiteral("first-time"),
                                        QStringLiteral("start of each day's first segment on this machine's clock, "
-                                                      "hh:mm:ss, or hh:mm:ss+hh:mm (its offset from UTC: one pass "
-                                                      "of an hour the clock shows twice) (10:00:00)"),
+                                                      "hh:mm:ss (in an hour the clock shows twice, its first pass, "
+                                                      "as a clock reaching that time first shows it), or "
+                                                      "hh:mm:ss+hh:mm (its offset from UTC: either pass) (10:00:00)"),
                                        QStringLiteral("time"), QStringLiteral("10:00:00"));
     const QCommandLineOption perDay(QStringLiteral("segments-per-day"),
                                     QStringLiteral("segments per channel and day (3)"), QStringLiteral("n"),
@@ -335,6 +419,20 @@ int RunFolderCommand(const QStringList& args)
                                     QStringLiteral("damage every segment file, the index files kept: empty (0 bytes), "
                                                    "missing, unreadable (mode 000) or fifo (a FIFO never written)"),
                                     QStringLiteral("kind"));
+    const QCommandLineOption keepOpen(QStringLiteral("keep-open"),
+                                      QStringLiteral("a file stays open when the recorder's clock is set forward or "
+                                                     "back: it is named by what the clock shows when it opens and "
+                                                     "when it closes (across a set-back its name ends before it "
+                                                     "starts), its stream, keyframes and marks run on from its "
+                                                     "start"));
+    const QCommandLineOption setClock(QStringLiteral("set-clock"),
+                                      QStringLiteral("on the first day, when the recorder's clock first shows AT, it "
+                                                     "is set by hand to TO, on the same day (back or forward): the "
+                                                     "open file closes there (unless --keep-open) and the next opens "
+                                                     "at the new time; after a set-back both passes over the same "
+                                                     "times are written, each in its own files"),
+                                      QStringLiteral("AT=TO"));
+    p.addOptions({keepOpen, setClock});
     p.addOptions({jobs,   channels,     firstChannel, startDate, days,   firstTime, perDay, length,
                   gap,    types,        size,         fps,       keyint, bframes,   audio,  ps,
                   source, sourceNumber, header,       firstPts,  camera, bitrate,   broken, momentTimes});
@@ -409,7 +507,22 @@ int RunFolderCommand(const QStringList& args)
         err << "bad --first-time\n";
         return 2;
     }
+    o.keep_open = p.isSet(keepOpen);
+    if (p.isSet(setClock)) {
+        const QStringList times = p.value(setClock).split(QLatin1Char('='));
+        const QTime at = QTime::fromString(times.value(0), QStringLiteral("hh:mm:ss"));
+        o.set_clock_to = QTime::fromString(times.value(1), QStringLiteral("hh:mm:ss"));
+        if (times.size() != 2 || !at.isValid() || !o.set_clock_to.isValid() || at == o.set_clock_to) {
+            err << "bad --set-clock (hh:mm:ss=hh:mm:ss, two different times)\n";
+            return 2;
+        }
+        o.set_clock_at = at;
+    }
     QString error;
+    if (!CheckFolderTimes(o, &error)) {
+        err << "varpen-sample folder: " << error << "\n";
+        return 2;
+    }
     if (!WriteFolder(p.positionalArguments().first(), o, &error)) {
         err << "varpen-sample folder: " << error << "\n";
         return 1;

@@ -5,14 +5,13 @@
 namespace SampleCode {
 namespace {
 
-constexpr int kCols = 16;
-constexpr int kRows = 4;
+constexpr int kCells = kCols * kRows;  // 64 payload bits and 16 check bits
 
-std::uint16_t crc16(std::uint64_t bits48)
+std::uint16_t crc16(std::uint64_t payload)
 {
-    std::uint16_t crc = 0xFFFF;  // CRC-16/CCITT-FALSE over the 6 bytes, most significant first
-    for (int i = 5; i >= 0; --i) {
-        crc ^= std::uint16_t(((bits48 >> (8 * i)) & 0xFF) << 8);
+    std::uint16_t crc = 0xFFFF;  // CRC-16/CCITT-FALSE over the 8 bytes, most significant first
+    for (int i = 7; i >= 0; --i) {
+        crc ^= std::uint16_t(((payload >> (8 * i)) & 0xFF) << 8);
         for (int b = 0; b < 8; ++b)
             crc = (crc & 0x8000) ? std::uint16_t((crc << 1) ^ 0x1021) : std::uint16_t(crc << 1);
     }
@@ -22,7 +21,7 @@ std::uint16_t crc16(std::uint64_t bits48)
 QRectF cellRect(QSize size, int index)
 {
     const double cw = size.width() / 22.0, ch = size.height() / 18.0;
-    const double x0 = cw, y0 = size.height() - 5 * ch;
+    const double x0 = cw, y0 = size.height() - (kRows + 1) * ch;
     return QRectF(x0 + (index % kCols) * cw, y0 + (index / kCols) * ch, cw, ch);
 }
 
@@ -30,19 +29,19 @@ QRectF cellRect(QSize size, int index)
 
 QRect barcodeRect(QSize size)
 {
-    return cellRect(size, 0).united(cellRect(size, kCols * kRows - 1)).toAlignedRect();
+    return cellRect(size, 0).united(cellRect(size, kCells - 1)).toAlignedRect();
 }
 
 void draw(QImage& image, const Mark& mark)
 {
     const std::uint64_t secs = std::uint64_t(std::uint32_t(mark.time - kEpoch2000));
-    const std::uint64_t payload =
-        (secs << 16) | (std::uint64_t(mark.frame & 0xFF) << 8) | std::uint64_t(mark.channel & 0xFF);
-    const std::uint64_t word = (payload << 16) | crc16(payload);
+    const std::uint64_t payload = (secs << 32) | (std::uint64_t(mark.frame & 0xFF) << 24) |
+                                  (std::uint64_t(mark.channel & 0xFF) << 16) | std::uint64_t(mark.recording & 0xFFFF);
+    const std::uint16_t check = crc16(payload);
     QPainter p(&image);
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < kCols * kRows; ++i) {
-        const bool one = (word >> (63 - i)) & 1;
+    for (int i = 0; i < kCells; ++i) {
+        const bool one = i < 64 ? (payload >> (63 - i)) & 1 : (check >> (79 - i)) & 1;
         p.fillRect(cellRect(image.size(), i), one ? Qt::white : Qt::black);
     }
 }
@@ -52,11 +51,12 @@ Mark read(const QImage& source)
     Mark m;
     if (source.isNull())
         return m;
-    // A picture of luma alone is read as it is (no copy of a large picture to read 64 cells).
+    // A picture of luma alone is read as it is (no copy of a large picture to read 80 cells).
     const bool gray = source.format() == QImage::Format_Grayscale8;
     const QImage image = gray ? source : source.convertToFormat(QImage::Format_RGB32);
-    std::uint64_t word = 0;
-    for (int i = 0; i < kCols * kRows; ++i) {
+    std::uint64_t payload = 0;
+    std::uint16_t check = 0;
+    for (int i = 0; i < kCells; ++i) {
         // Average the luma of the middle half of the cell; edges blur under compression and scaling.
         const QRectF c = cellRect(image.size(), i);
         const int x0 = int(c.x() + c.width() / 4), x1 = int(c.x() + 3 * c.width() / 4);
@@ -69,14 +69,18 @@ Mark read(const QImage& source)
                 ++n;
             }
         }
-        word = (word << 1) | ((n > 0 && sum / n >= 128) ? 1 : 0);
+        const unsigned bit = (n > 0 && sum / n >= 128) ? 1 : 0;
+        if (i < 64)
+            payload = (payload << 1) | bit;
+        else
+            check = std::uint16_t((check << 1) | bit);
     }
-    const std::uint64_t payload = word >> 16;
-    m.valid = std::uint16_t(word & 0xFFFF) == crc16(payload);
+    m.valid = check == crc16(payload);
     // Signed: from 1931 to 2068.
-    m.time = std::int64_t(std::int32_t(std::uint32_t(payload >> 16))) + kEpoch2000;
-    m.frame = int((payload >> 8) & 0xFF);
-    m.channel = int(payload & 0xFF);
+    m.time = std::int64_t(std::int32_t(std::uint32_t(payload >> 32))) + kEpoch2000;
+    m.frame = int((payload >> 24) & 0xFF);
+    m.channel = int((payload >> 16) & 0xFF);
+    m.recording = int(payload & 0xFFFF);
     return m;
 }
 

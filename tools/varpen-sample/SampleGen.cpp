@@ -113,6 +113,7 @@ QImage paintFrame(const SegmentParams& p, int n)
     mark.time = t;
     mark.frame = frame_in_second;
     mark.channel = p.channel;
+    mark.recording = p.recording;
     SampleCode::draw(img, mark);
     return img;
 }

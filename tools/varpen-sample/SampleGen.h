@@ -18,6 +18,7 @@ namespace SampleGen {
 
 struct SegmentParams {
     int channel = 1;
+    int recording = 0;            // the recording's number within its channel, in the mark (0..65535)
     std::int64_t start_time = 0;  // the recorder's wall clock at the first frame (seconds; see
                                   // platform/rtk/WallClock.h): the header's start and the marks
     // >= 0: the header keeps this moment (seconds since 1970 UTC) as its start and no wall-clock

@@ -7,6 +7,9 @@
 // The cut edges land wherever the muxer put them: a keyframe's parameter sets in the pack after
 // the one it begins in, pictures that end inside the next keyframe's PES, pack headers only every
 // ~0.5 MB in camera-like streams.
+//
+// Where the recorder's clock went back, a period gives one piece for every recording that has
+// seconds in it, each the pictures of that recording alone.
 #include <QtTest>
 
 #include <algorithm>
@@ -28,7 +31,7 @@ namespace {
 constexpr int kHeader = 40;  // the recording's header block that every download starts with
 constexpr int kJobLimit_ms = 60000;
 // The kind written from a time whose pictures put start codes at the ends of PES (make_sweep.cmake).
-const char* const kPesEndsKind = "ps-other-b2-25-704-b2b-t102855";
+const char* const kPesEndsKind = "ps-other-b2-25-704-gaps-t140543";
 
 // Where a player starts to demux a download: behind its header block, unless the block is the
 // first bytes of a recording without a header that the data goes on from (a whole recording).
@@ -58,7 +61,7 @@ Expected PieceOf(const sweep::Kind& k, const sweep::File& file, std::int64_t beg
         const qint64 after = (end - file.start + 1) * k.fps;  // the first picture of a later second
         endFrame = std::min<qint64>(file.frames, (after + k.keyint - 1) / k.keyint * k.keyint);
     }
-    const qint64 base = qint64(file.start) * k.fps;
+    const qint64 base = k.StartCode(file);
     return {base + firstFrame, base + endFrame - 1};
 }
 
@@ -155,8 +158,8 @@ private slots:
         QVERIFY(!k.files.isEmpty());
         const sweep::Source src = sweep::Source(source);
         const bool disk = sweep::IsDisk(src);
-        const std::int64_t spanBegin = k.files.first().start;
-        const std::int64_t spanEnd = k.files.last().end;
+        const std::int64_t spanBegin = k.First();
+        const std::int64_t spanEnd = k.Last();
 
         SingleFileList files;
         QVERIFY(CFileSearch().SearchChannelFiles(files, k.DiskPath(src).toStdString(), disk ? k.channel - 1 : k.channel,
@@ -201,18 +204,28 @@ private slots:
                 ++failed;
                 continue;
             }
-            for (int i = 0; i < outputs.size(); ++i) {
+            // Each piece matched to its recording by the place of its first picture (outputs are
+            // named by their times, and two recordings may hold the same ones).
+            QList<decodetest::Decoded> got;
+            for (const QString& output : outputs)
+                got << decodetest::DecodeStream(
+                    output, StreamStart(output), "mpeg",
+                    [&k](const SampleCode::Mark& m) { return k.MarkCode(m.time, m.frame, m.recording); },
+                    decodetest::Marks::Ends);
+            for (int i = 0; i < pieces.size(); ++i) {
                 const Expected want = PieceOf(k, pieces[i], begin, end);
-                const decodetest::Decoded got =
-                    decodetest::DecodeStream(outputs[i], StreamStart(outputs[i]), "mpeg", k.fps, decodetest::Marks::Ends);
-                const bool whole = got.Clean() && got.firstKey && got.First() == want.first &&
-                                   got.Last() == want.last && got.pictures == want.last - want.first + 1;
+                int at = 0;
+                while (at + 1 < got.size() && got[at].First() != want.first)
+                    ++at;
+                const decodetest::Decoded& piece = got[at];
+                const bool whole = piece.Clean() && piece.firstKey && piece.First() == want.first &&
+                                   piece.Last() == want.last && piece.pictures == want.last - want.first + 1;
                 if (!whole)
-                    failures << QStringLiteral("%1, file %2 (%3 bytes): %4; expected pictures %5 to %6")
+                    failures << QStringLiteral("%1, recording %2 (%3 bytes): %4; expected pictures %5 to %6")
                                     .arg(period)
-                                    .arg(i)
-                                    .arg(QFileInfo(outputs[i]).size())
-                                    .arg(got.Describe())
+                                    .arg(pieces[i].recording)
+                                    .arg(QFileInfo(outputs[at]).size())
+                                    .arg(piece.Describe())
                                     .arg(want.first)
                                     .arg(want.last);
             }

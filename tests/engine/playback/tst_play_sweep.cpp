@@ -31,9 +31,18 @@ Varpen::SingleFileList Search(CPlayBackInteraction& engine, const sweep::Kind& k
     engine.SetChannel(disk ? Varpen::CChannel(k.channel - 1, QString()) : Varpen::CChannel(k.channel, k.group));
     engine.SetUseIndex(!disk);
     Varpen::SingleFileList found;
-    engine.SearchFiles(found, k.DiskPath(source).toStdString(), time_t(k.files.front().start),
-                       time_t(k.files.back().end), 0);
+    engine.SearchFiles(found, k.DiskPath(source).toStdString(), time_t(k.First()), time_t(k.Last()), 0);
     return found;
+}
+
+// The latest second at or before `latest` that a click plays in `f` (none in a file whose every
+// second an earlier one holds: a pass of a set-back no click reaches); -1 for none.
+std::int64_t LastOwnSecond(const sweep::Kind& k, const sweep::File& f, std::int64_t latest)
+{
+    for (std::int64_t s = std::min(latest, f.end - 1); s >= std::max(f.start, k.First()); --s)
+        if (&k.FileAt(s) == &f)
+            return s;
+    return -1;
 }
 
 }  // namespace
@@ -99,8 +108,8 @@ class TestPlaySweep : public QObject {
     // less.
     static qint64 IntoNext(const sweep::Kind& k, const sweep::File& after)
     {
-        const qint64 last = qint64(k.Code(after.end, 0)) - 1 - (after.end == k.files.back().end ? k.fps / 5 : 0);
-        const qint64 third = k.Code(after.start + 2, 0);
+        const qint64 last = k.EndCode(after) - 1 - (&after == &k.files.back() ? k.fps / 5 : 0);
+        const qint64 third = k.Code(after, after.start + 2, 0);
         return std::min(third, last);
     }
 
@@ -135,12 +144,6 @@ class TestPlaySweep : public QObject {
         return true;
     }
 
-    // The time of a picture in ms since 1970, from its place in frames since 1970 (Kind::Code).
-    static qint64 CodeTime_ms(const sweep::Kind& k, qint64 code)
-    {
-        return code / k.fps * 1000 + code % k.fps * 1000 / k.fps;
-    }
-
     // The mark of the picture shown once the port has done what is due (-1 when unreadable: the
     // marks that can be read are the ones followed).
     static qint64 Shown(CPlayBackInteraction& engine, const VideoSurface& surface, const sweep::Kind& k)
@@ -148,7 +151,7 @@ class TestPlaySweep : public QObject {
         vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
         QCoreApplication::processEvents();
         const SampleCode::Mark mark = SampleCode::read(surface.currentImage());
-        return mark.valid ? k.Code(mark.time, mark.frame) : -1;
+        return mark.valid ? k.MarkCode(mark.time, mark.frame, mark.recording) : -1;
     }
 
 private slots:
@@ -161,7 +164,8 @@ private slots:
     // A click at every second from the first file's start to the last file's end, in turn: on
     // the stopped window (a start) and on the playing one (a seek) by turns. The first picture
     // shown is the one burned at the start of that second (of the next file's first second, for
-    // a second in a gap between files), and the time shown is that picture's own. The player
+    // a second in a gap between files; where the clock went back and the second was recorded
+    // twice, of the first pass), and the time shown is that picture's own. The player
     // stopped before a start ends on the reaper once the start has shown its picture: what it
     // takes off the window as it ends is not the start's.
     void clickShowsThePictureOfItsSecondAtItsTime_data() { sweep::AddRows(sweep::AllSources()); }
@@ -178,13 +182,17 @@ private slots:
         QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
         QStringList wrong;
         std::unique_ptr<WorkerLatch> ending;  // holds the end of the player stopped last
-        for (std::int64_t t = k.files.front().start; t < k.files.back().end; ++t) {
-            auto in = std::find_if(k.files.begin(), k.files.end(), [t](const sweep::File& f) { return t < f.end; });
+        const auto held = [&](std::int64_t t) {
+            return std::any_of(k.files.begin(), k.files.end(),
+                               [t](const sweep::File& f) { return f.start <= t && t < f.end; });
+        };
+        for (std::int64_t t = k.First(); t < k.Last(); ++t) {
             // Of a long gap (an hour the clock skipped, the hour before a second pass of it) its first
             // and its last two seconds.
-            if (in != k.files.begin() && t > (in - 1)->end && in->start - t > 2)
-                t = in->start - 2;
-            const std::int64_t second = std::max(t, in->start);
+            if (t > k.First() && !held(t) && !held(t - 1) && k.FileAt(t).start - t > 2)
+                t = k.FileAt(t).start - 2;
+            const sweep::File& in = k.FileAt(t);
+            const std::int64_t second = std::max(t, in.start);
             const bool seek = engine.IsPlaying();
             if (seek)
                 QVERIFY(engine.SetPlayTime(time_t(t)));
@@ -199,14 +207,17 @@ private slots:
             }
             const qint64 code = Shown(engine, surface, k);
             const qint64 shown_ms = engine.GetCurrentTimeMs();
-            const qint64 mark_ms = code == -1 ? -1 : CodeTime_ms(k, code);
-            if (code != k.Code(second, 0) || shown_ms != mark_ms)
-                wrong << QStringLiteral("%1 %2: picture %3.%4 shown as %5 ms")
+            const qint64 mark_ms = code == -1 ? -1 : k.CodeTime_ms(code);
+            if (code != k.Code(in, second, 0) || shown_ms != mark_ms) {
+                const sweep::File* of = code == -1 ? nullptr : k.FileOfCode(code);
+                wrong << QStringLiteral("%1 %2: picture %3.%4 of recording %5 shown as %6 ms")
                              .arg(seek ? QStringLiteral("seek") : QStringLiteral("start"))
-                             .arg(t - k.files.front().start)
-                             .arg(code == -1 ? -1 : code / k.fps - k.files.front().start)
+                             .arg(t - k.First())
+                             .arg(code == -1 ? -1 : mark_ms / 1000 - k.First())
                              .arg(code == -1 ? -1 : code % k.fps)
-                             .arg(shown_ms == -1 ? -1 : shown_ms - k.files.front().start * 1000);
+                             .arg(of ? of->recording : -1)
+                             .arg(shown_ms == -1 ? -1 : shown_ms - k.First() * 1000);
+            }
             if (seek) {
                 ending = std::make_unique<WorkerLatch>(WorkerHooks::Point::PlayerEnd);
                 engine.StopPlayback();
@@ -219,8 +230,11 @@ private slots:
     }
 
     // Started a second before a file's end and played a frame at a time two seconds into the next
-    // file (past its first keyframe after its first second; to its last picture, when it is
-    // shorter): the marks shown only go forward, and the time shown with each is its own.
+    // file written (past its first keyframe after its first second; to its last picture, when it
+    // is shorter): the marks shown only go forward in the order written (across a set-back of the
+    // clock, from the first pass into the second), and the time shown with each is its own. Where
+    // a file's last second was recorded before in another, it is started at the last second a
+    // click plays in it; a file no click reaches is not started in.
     void marksGoForwardAcrossEachFileChange_data() { sweep::AddRows(sweep::AllSources()); }
     void marksGoForwardAcrossEachFileChange()
     {
@@ -237,7 +251,10 @@ private slots:
         for (int i = 0; i + 1 < k.files.size(); ++i) {
             const sweep::File& before = k.files[i];
             const sweep::File& after = k.files[i + 1];
-            QVERIFY(engine.StartPlayback(surface.surfaceId(), time_t(before.end - 1)));
+            const std::int64_t from = LastOwnSecond(k, before, before.end - 1);
+            if (from < 0)
+                continue;
+            QVERIFY(engine.StartPlayback(surface.surfaceId(), time_t(from)));
             QTRY_VERIFY_WITH_TIMEOUT(engine.GetCurrentTime() != -1, kSettle_ms);
             QList<qint64> shown;
             QStringList mistimed;
@@ -247,13 +264,14 @@ private slots:
                     shown << code;
                     // -1: the next file's port is open and has shown nothing yet.
                     const qint64 shown_ms = engine.GetCurrentTimeMs();
-                    if (shown_ms != -1 && shown_ms != CodeTime_ms(k, code))
-                        mistimed << QStringLiteral("%1 as %2 ms").arg(code).arg(shown_ms - CodeTime_ms(k, code));
+                    if (shown_ms != -1 && shown_ms != k.CodeTime_ms(code))
+                        mistimed << QStringLiteral("%1 as %2 ms").arg(code).arg(shown_ms - k.CodeTime_ms(code));
                 }
             };
             look();
             const qint64 into_next = IntoNext(k, after);
-            for (int n = 0; n < 5 * k.fps && (shown.isEmpty() || shown.last() < into_next) && engine.IsPlaying(); ++n) {
+            const std::int64_t frames = (before.end - from + 4) * k.fps;
+            for (int n = 0; n < frames && (shown.isEmpty() || shown.last() < into_next) && engine.IsPlaying(); ++n) {
                 if (!QTest::qWaitFor([&] { return PictureWaiting(engine) || !engine.IsPlaying(); }, kSettle_ms))
                     break;
                 m_clock->Advance(frame_ns);
@@ -261,8 +279,7 @@ private slots:
             }
             engine.StopPlayback();
             const QString seen = QStringLiteral("change %1: shown %2").arg(i + 1).arg(sweep::Runs(shown));
-            QVERIFY2(!shown.isEmpty() && shown.first() >= k.Code(before.start, 0) &&
-                         shown.first() < k.Code(before.end, 0),
+            QVERIFY2(!shown.isEmpty() && shown.first() >= k.StartCode(before) && shown.first() < k.EndCode(before),
                      qPrintable(seen));
             QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(seen));
             QVERIFY2(shown.last() >= into_next, qPrintable(seen));
@@ -313,7 +330,11 @@ private slots:
         for (int i = 0; i + 1 < k.files.size(); ++i) {
             const sweep::File& before = k.files[i];
             const sweep::File& after = k.files[i + 1];
-            const std::int64_t from = std::max(before.start, before.end - 2);
+            std::int64_t from = LastOwnSecond(k, before, before.end - 2);
+            if (from < 0)
+                from = LastOwnSecond(k, before, before.end - 1);
+            if (from < 0)
+                continue;  // no click reaches it
             const QString change = QStringLiteral("change %1").arg(i + 1);
             QVERIFY2(sync.PlayAt(time_t(from)), qPrintable(change));
             QVERIFY2(WaitFor([&] { return !sync.IsPositioning(); }), qPrintable(change));
@@ -322,7 +343,7 @@ private slots:
             // The frames of the recording up to the next file's third second, and as many again: a
             // group that stood at the change for seconds would need more.
             const qint64 target = IntoNext(k, after);
-            const std::int64_t due = target - k.Code(from, 0) + 1;
+            const std::int64_t due = target - k.Code(before, from, 0) + 1;
             qint64 ca = -1, cb = -1, worst = 0;
             std::int64_t n = 0;
             for (; n < 2 * due && (ca < target || cb < target); ++n) {
@@ -344,18 +365,19 @@ private slots:
                 ca = Shown(a, sa, k);
                 cb = Shown(b, sb, k);
                 QVERIFY2(a.IsPlaying() && b.IsPlaying(), qPrintable(change));
-                const auto inAfter = [&](qint64 c) { return c >= k.Code(after.start, 0) && c < k.Code(after.end, 0); };
+                const auto inAfter = [&](qint64 c) { return c >= k.StartCode(after) && c < k.EndCode(after); };
                 if (inAfter(ca) && inAfter(cb))
                     worst = std::max(worst, std::abs(ca - cb));
                 QCoreApplication::processEvents();
             }
             QVERIFY2(ca >= target && cb >= target,
-                     qPrintable(change + QStringLiteral(": after %1 frames the windows show %2.%3 and %4.%5")
+                     qPrintable(change + QStringLiteral(": after %1 frames the windows show %2.%3 and %4.%5 (seconds "
+                                                        "into the next file)")
                                              .arg(n)
-                                             .arg(ca / k.fps - after.start)
-                                             .arg(ca % k.fps)
-                                             .arg(cb / k.fps - after.start)
-                                             .arg(cb % k.fps)));
+                                             .arg(ca == -1 ? -1 : (ca - k.StartCode(after)) / k.fps)
+                                             .arg(ca == -1 ? -1 : ca % k.fps)
+                                             .arg(cb == -1 ? -1 : (cb - k.StartCode(after)) / k.fps)
+                                             .arg(cb == -1 ? -1 : cb % k.fps)));
             QVERIFY2(worst <= k.fps / 3, qPrintable(change + QStringLiteral(": %1 pictures apart").arg(worst)));
         }
         sync.StopAll();
@@ -384,12 +406,14 @@ private slots:
         surface.resize(352, 288);
         CPlayBackInteraction engine;
         QCOMPARE(int(Search(engine, k, sweep::Source(source)).size()), k.files.size());
-        const qint64 fileFirst = k.Code(f.start, 0);
-        for (std::int64_t second = f.start; second < f.end; ++second) {
+        const qint64 fileFirst = k.StartCode(f);
+        for (std::int64_t second = std::max(f.start, k.First()); second < f.end; ++second) {
+            if (&k.FileAt(second) != &f)
+                continue;  // a click there plays another recording
             const QString where = QStringLiteral("start at second %1 of the file").arg(second - f.start);
             QVERIFY2(engine.StartPlayback(surface.surfaceId(), time_t(second)), qPrintable(where));
             QTRY_VERIFY2_WITH_TIMEOUT(engine.GetCurrentTime() != -1, qPrintable(where), kSettle_ms);
-            const qint64 first = k.Code(second, 0);
+            const qint64 first = k.Code(f, second, 0);
             QVERIFY2(Shown(engine, surface, k) == first, qPrintable(where));
             // The last keyframe at or before the second's first picture.
             const qint64 key = fileFirst + (first - fileFirst) / k.keyint * k.keyint;
@@ -398,10 +422,10 @@ private slots:
             for (qint64 want = first; want >= key; --want) {
                 const QString step = where + QStringLiteral(", step back to frame %1 of its second %2")
                                                  .arg(want % k.fps)
-                                                 .arg(want / k.fps - f.start);
+                                                 .arg((want - fileFirst) / k.fps);
                 QVERIFY2(engine.StepBackward(), qPrintable(step));
                 QVERIFY2(Shown(engine, surface, k) == want, qPrintable(step));
-                QVERIFY2(qint64(engine.GetCurrentTime()) == want / k.fps, qPrintable(step));
+                QVERIFY2(qint64(engine.GetCurrentTime()) == k.CodeTime_ms(want) / 1000, qPrintable(step));
             }
             // Nothing of the file before the keyframe was read.
             QVERIFY2(!engine.StepBackward(), qPrintable(where));

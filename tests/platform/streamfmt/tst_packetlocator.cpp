@@ -260,24 +260,29 @@ void TestPacketLocator::programStreamKeyframes()
 // shows the edge only while the sample pictures stay as they are. The stream is scanned first, so
 // that a change of the pictures fails here rather than leaving the edge untried (then pick another
 // start time: about one in a hundred puts a keyframe there, one in ninety a picture among the first
-// times).
+// times). A file is written as the folder command writes its file of that recording number (the
+// number in its marks, its first PTS): the files of tst_download_ps_sweep's set of these edges.
 enum class PesEnd { Keyframe, FirstTimes };
 Q_DECLARE_METATYPE(PesEnd)
 
 void TestPacketLocator::programStreamPicturesAtPesEnds_data()
 {
     QTest::addColumn<QTime>("start");
+    QTest::addColumn<int>("recording");
     QTest::addColumn<PesEnd>("edge");
-    QTest::newRow("a keyframe's start code at a PES's end") << QTime(10, 0, 52) << PesEnd::Keyframe;
-    QTest::newRow("a picture at a PES's end, the first timed pictures") << QTime(10, 0, 0) << PesEnd::FirstTimes;
+    QTest::newRow("a keyframe's start code at a PES's end") << QTime(14, 13, 23) << 2 << PesEnd::Keyframe;
+    QTest::newRow("a picture at a PES's end, the first timed pictures")
+        << QTime(14, 9, 33) << 1 << PesEnd::FirstTimes;
 }
 
 void TestPacketLocator::programStreamPicturesAtPesEnds()
 {
     QFETCH(QTime, start);
+    QFETCH(int, recording);
     QFETCH(PesEnd, edge);
     SampleGen::SegmentParams p;
     p.channel = 1;
+    p.recording = recording;
     p.start_time = rtk::WallToTime(rtk::LocalFields{2024, 1, 30, start.hour(), start.minute(), start.second()});
     p.duration_s = 6;
     p.width = 704;
@@ -285,7 +290,7 @@ void TestPacketLocator::programStreamPicturesAtPesEnds()
     p.bframes = 2;
     p.program_stream = true;
     p.header = SampleGen::SegmentParams::Header::Other;
-    p.first_pts = 3600000;
+    p.first_pts = 3600000 + recording * 1234567;
     const QString path = segment(QStringLiteral("pes-ends-%1.mp4").arg(start.toString(QStringLiteral("hhmmss"))));
     QString error;
     QVERIFY2(SampleGen::WriteSegment(path, p, nullptr, &error), qPrintable(error));

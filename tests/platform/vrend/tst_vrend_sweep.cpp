@@ -30,16 +30,19 @@ constexpr std::uint32_t kShortQueue = 2;
 constexpr int kSettle = 20000;
 constexpr std::int64_t kUnread = -1;
 
-// A picture's place in frames since 1970 (kUnread when its mark does not read).
-std::int64_t Code(const QImage& image, int fps)
-{
-    const SampleCode::Mark m = SampleCode::read(image);
-    return m.valid ? m.time * fps + m.frame : kUnread;
-}
-
-// What each port showed, picture by picture.
+// What each port showed, picture by picture: the kind played (set before a port plays).
 std::mutex g_mutex;
 int g_fps = 25;
+const sweep::Kind* g_kind = nullptr;
+
+// A picture's place on the kind's written axis (sweep::Kind::Code; kUnread when its mark does not
+// read or names no recording of the kind).
+std::int64_t Code(const QImage& image, int)
+{
+    const SampleCode::Mark m = SampleCode::read(image);
+    const std::int64_t code = m.valid && g_kind ? g_kind->MarkCode(m.time, m.frame, m.recording) : -1;
+    return code < 0 ? kUnread : code;
+}
 std::map<int, std::vector<std::int64_t>> g_shown;
 
 void OnDisplay(int port, const char* buf, std::int64_t size, int, int, std::int64_t, int type, void*)
@@ -225,6 +228,7 @@ private slots:
         const sweep::Kind k = sweep::KindNamed(kind);
         QVERIFY(!k.files.isEmpty());
         g_fps = k.fps;
+        g_kind = &k;
         const std::int64_t frame_ns = 1'000'000'000 / k.fps;
         const std::int64_t ticks = 90000 / k.fps;
         std::vector<Feed> feeds;
@@ -235,8 +239,9 @@ private slots:
         // The time of a picture by its mark, in the file whose pictures lie around it.
         auto expected_pts = [&](std::int64_t code) {
             for (int i = 0; i < k.files.size(); ++i)
-                if (code < k.files[i].end * k.fps || i + 1 == k.files.size())
-                    return (feeds[std::size_t(i)].origin_pts + (code - feeds[std::size_t(i)].start * k.fps) * ticks) &
+                if (code < k.EndCode(k.files[i]) || i + 1 == k.files.size())
+                    return (feeds[std::size_t(i)].origin_pts +
+                            (code - k.Code(k.files[i], feeds[std::size_t(i)].start, 0)) * ticks) &
                            (SF_PTS_WRAP - 1);
             return std::int64_t(-1);
         };
@@ -302,14 +307,14 @@ private slots:
         const std::vector<std::int64_t> shown = Shown(p.id());
         std::size_t at = 0;
         for (const sweep::File& f : k.files) {
-            const QString wrong = NotEachOnceInOrder(shown, f.start * k.fps, f.frames, k.fps, at);
+            const QString wrong = NotEachOnceInOrder(shown, k.StartCode(f), f.frames, k.fps, at);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
             at += std::size_t(f.frames);
         }
         QCOMPARE(shown.size(), at);
         auto file_of = [&](std::int64_t code) {
             int i = 0;
-            while (i + 1 < k.files.size() && code >= k.files[i].end * k.fps)
+            while (i + 1 < k.files.size() && code >= k.EndCode(k.files[i]))
                 ++i;
             return i;
         };
@@ -360,6 +365,7 @@ private slots:
         const sweep::Kind k = sweep::KindNamed(kind);
         QVERIFY(!k.files.isEmpty());
         g_fps = k.fps;
+        g_kind = &k;
         // The middle file: one that a file before and one after surround.
         const sweep::File& f = k.files[k.files.size() / 2];
         const Feed feed = ReadFile(f);
@@ -387,12 +393,12 @@ private slots:
                 times_ms.push_back(VRend_GetShownTimeMs(p.id()));
         }
         const std::vector<std::int64_t> shown = Shown(p.id());
-        const QString wrong = NotEachOnceInOrder(shown, f.start * k.fps, f.frames, k.fps);
+        const QString wrong = NotEachOnceInOrder(shown, k.StartCode(f), f.frames, k.fps);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(shown.size(), std::size_t(f.frames));
         QCOMPARE(times_ms.size(), shown.size());
         for (std::size_t i = 0; i < shown.size(); ++i)
-            QVERIFY2(times_ms[i] == shown[i] * 1000 / k.fps,
+            QVERIFY2(times_ms[i] == k.CodeTime_ms(shown[i]),
                      qPrintable(QStringLiteral("%1 shown at %2 ms of its minute")
                                     .arg(Place(shown[i], k.fps))
                                     .arg(times_ms[i] % 60000)));

@@ -15,9 +15,14 @@ struct Run {
     QByteArray err;
 };
 
-Run Sample(const QStringList& args)
+Run Sample(const QStringList& args, const QString& zone = QString())
 {
     QProcess tool;
+    if (!zone.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), zone);
+        tool.setProcessEnvironment(env);
+    }
     tool.start(qEnvironmentVariable("VARPEN_BUILD_DIR") + QStringLiteral("/bin/varpen-sample"), args);
     Run r;
     r.finished = tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit;
@@ -78,6 +83,47 @@ private slots:
         r = Sample(QStringList{"folder", earlier} + small + options);
         QVERIFY(r.finished && r.exitCode != 0);
         QCOMPARE(Contents(earlier), before);
+    }
+
+    // Times the marks burned into the pictures cannot hold (they would read as other years: 2100
+    // as 1964) and times before 1970 are refused with a word and exit code 2, before anything is
+    // written: by the folder command and by the disk command that makes its own recordings.
+    void refusesTimesTheMarksCannotHold_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QByteArray>("says");
+        const QStringList small = {"--channels", "1", "--days", "1", "--segments-per-day", "1"};
+        QTest::newRow("folder in 2100") << QStringList{"folder", "--start-date", "2100-01-01"} + small << "UTC"
+                                        << QByteArray("2100-01-01 10:00:00");
+        QTest::newRow("folder past the last second the marks hold")
+            << QStringList{"folder", "--start-date", "2068-01-19", "--first-time", "03:14:00"} + small << "UTC"
+            << QByteArray("2068-01-19 03:14:07");
+        QTest::newRow("folder set forward past it by hand")
+            << QStringList{"folder", "--start-date", "2068-01-19", "--first-time", "00:10:00", "--set-clock",
+                           "00:00:00=23:00:00"} +
+                   small
+            << "UTC" << QByteArray("2068-01-19 23:10:00");
+        QTest::newRow("folder before 1970") << QStringList{"folder", "--start-date", "1969-12-31"} + small
+                                            << "Europe/Berlin" << QByteArray("before 1970");
+        QTest::newRow("disk in 2100") << QStringList{"disk", "--start-date", "2100-01-01", "--days", "1"} << "UTC"
+                                      << QByteArray("2100-01-01 10:00:00");
+        QTest::newRow("disk in 2068, its second day") << QStringList{"disk", "--start-date", "2068-01-18"} << "UTC"
+                                                      << QByteArray("2068-01-19 10:00:00");
+    }
+    void refusesTimesTheMarksCannotHold()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, zone);
+        QFETCH(QByteArray, says);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        args.insert(1, out);
+        const Run r = Sample(args, zone);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(says), r.err.constData());
+        QVERIFY2(!QFileInfo::exists(out), qPrintable(QStringList(Contents(out).keys()).join(' ')));
     }
 };
 

@@ -28,14 +28,15 @@ set(kinds
   # PES before the keyframe's pack, and a picture's at a PES's end among the first timed pictures
   # of a file. Any change of the pictures moves them:
   # tst_download_ps_sweep checks that the set still has both.
-  "ps-other-b2-25-704-b2b-t102855|${one} --segment-length 6 --gap 0 --program-stream --header other --bframes 2 --size 704x576 --first-time 10:28:55")
+  "ps-other-b2-25-704-gaps-t140543|${one} --segment-length 6 --gap 224 --program-stream --header other --bframes 2 --size 704x576 --first-time 14:05:43")
 
 # Sets for time itself, each written by a recorder in one zone (the tool's TZ) and read by the tests
 # in the zones listed (the first the writer's): across the clock changes of a zone that has them,
 # in the repeated hour, across midnight and the year's end, in years the packed recorder time does
 # not hold, from the first second of 1970, and times written as moments (files written before).
 # Each case as a transport stream of ours and a program stream of another recorder's (timed from
-# its file names); a folder and an nvr image.
+# its file names); a folder and an nvr image (and the other layouts where the case says so). The
+# kinds.txt line of a set for time: its name, the zones it is read in, its options.
 set(ts "--segment-length 6 --gap 0 --size 352x288")
 set(ps "--segment-length 6 --gap 0 --size 352x288 --program-stream --header other --bframes 2")
 set(time_cases
@@ -48,14 +49,38 @@ set(time_cases
   "y2063|Europe/Berlin|Europe/Berlin|--start-date 2063-12-31 --first-time 23:59:52"
   "y1970|Europe/Berlin|Europe/Berlin,UTC|--start-date 1970-01-01 --first-time 00:00:00"
   "moments|Europe/Berlin|Europe/Berlin|--start-date 2024-01-30 --first-time 10:00:00 --moment-times")
+# Where the recorder's clock goes back, both passes recorded, each file its own recording: files of
+# 20 s, the first meeting the change and the next, an hour (half an hour) of gap later, 10 s over it
+# in the other pass: starting in it (Berlin's hour) or before it (New York's hour, Lord Howe's half
+# hour, where a click in the seconds both hold must take the first pass, not the file that starts
+# first); a file kept open across
+# the change (its name ends before it starts); the clock set back by hand during a file, by minutes
+# (the file closed there, or kept open) and by hours (kept open). And a search that starts at the
+# midnight after a file across it ("search=midnight": the files it finds). Small pictures; from the
+# folder and an image of every layout ("layouts=all").
+set(small "--size 176x144 --fps 10 --keyint 10")
+list(APPEND time_cases
+  "setback-berlin|Europe/Berlin|Europe/Berlin|--start-date 2025-10-26 --first-time 02:59:40+02:00 --segment-length 20 --gap 3590 ${small}|layouts=all"
+  "setback-newyork|America/New_York|America/New_York|--start-date 2024-11-03 --first-time 01:59:40-04:00 --segment-length 20 --gap 3570 ${small}|layouts=all"
+  "setback-lordhowe|Australia/Lord_Howe|Australia/Lord_Howe|--start-date 2025-04-06 --first-time 01:59:40+11:00 --segment-length 20 --gap 1770 ${small}|layouts=all"
+  "keepopen|Europe/Berlin|Europe/Berlin|--start-date 2024-10-27 --first-time 02:59:56+02:00 --keep-open ${small}|layouts=all"
+  "setclock-minutes|Europe/Berlin|Europe/Berlin|--start-date 2024-03-05 --first-time 10:00:00 --set-clock 10:00:08=09:27:08 ${small}|layouts=all"
+  "setclock-minutes-open|Europe/Berlin|Europe/Berlin|--start-date 2024-03-05 --first-time 10:00:00 --set-clock 10:00:08=09:27:08 --keep-open ${small}|layouts=all"
+  "setclock-hours-open|Europe/Berlin|Europe/Berlin|--start-date 2024-03-05 --first-time 10:00:00 --set-clock 10:00:08=08:00:08 --keep-open ${small}|layouts=all"
+  "midnight-search|Europe/Berlin|Europe/Berlin|--start-date 2024-01-30 --first-time 23:59:52 ${small}|layouts=all search=midnight")
 foreach(case IN LISTS time_cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 what)
   list(GET parts 1 writer)
   list(GET parts 2 readers)
   list(GET parts 3 when)
-  list(APPEND kinds "time-${what}-ts|${one} ${ts} ${when}|${writer}|${readers}"
-                    "time-${what}-ps|${one} ${ps} ${when}|${writer}|${readers}")
+  set(options "")
+  list(LENGTH parts fields)
+  if(fields GREATER 4)
+    list(GET parts 4 options)
+  endif()
+  list(APPEND kinds "time-${what}-ts|${one} ${ts} ${when}|${writer}|${readers}|${options}"
+                    "time-${what}-ps|${one} ${ps} ${when}|${writer}|${readers}|${options}")
 endforeach()
 
 file(SHA256 "${TOOL}" tool_hash)
@@ -72,13 +97,17 @@ foreach(kind IN LISTS kinds)
   if(fields GREATER 2)
     list(GET parts 2 zone)
     list(GET parts 3 readers)
+    list(GET parts 4 options)
     set(layouts nvr)
-    set(line "${name} ${readers}")
+    if(options MATCHES "layouts=all")
+      set(layouts plain nvr dvr)
+    endif()
+    set(line "${name} ${readers} ${options}")
   endif()
   list(APPEND names "${line}")
   separate_arguments(args UNIX_COMMAND "${argtext}")
   set(dir "${OUT}/${name}")
-  set(stamp "${tool_hash} ${zone} ${args}")
+  set(stamp "${tool_hash} ${zone} ${layouts} ${args}")
   if(EXISTS "${dir}/.stamp")
     file(READ "${dir}/.stamp" old)
     if(old STREQUAL stamp)
