@@ -173,22 +173,28 @@ CDateTimeEdit::CDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
     setDate(WallNow().date());
 }
 
-CDateTimeEdit::CDateTimeEdit(const QDateTime& value, QWidget* parent) : QDateTimeEdit(value, parent)
+// The base would move a value kept in another zone than the machine's into the machine's: the
+// value's fields are set after the common initialisation.
+CDateTimeEdit::CDateTimeEdit(const QDateTime& value, QWidget* parent) : QDateTimeEdit(parent)
 {
     Init();
+    setDateTime(value);
 }
 
 CDateTimeEdit::CDateTimeEdit(const QDate& value, QWidget* parent) : QDateTimeEdit(value, parent)
 {
     Init();
+    // The base starts the day in the machine's zone, where its 00:00:00 may be skipped.
+    if (value.isValid())
+        setDateTime(WallDateTime(value, QTime(0, 0)));
 }
 
 // A time-only base would drop the date sections of the display format, and the time with them:
 // the field holds today at the given time.
-CDateTimeEdit::CDateTimeEdit(const QTime& value, QWidget* parent)
-    : QDateTimeEdit(QDateTime(WallNow().date(), value), parent)
+CDateTimeEdit::CDateTimeEdit(const QTime& value, QWidget* parent) : QDateTimeEdit(parent)
 {
     Init();
+    setDateTime(WallDateTime(WallNow().date(), value));
 }
 
 CDateTimeEdit::CDateTimeEdit(const QVariant& value, QMetaType::Type parserType, QWidget* parent)

@@ -258,15 +258,23 @@ private slots:
     }
 
     // On a day whose midnight the machine's clock skips, the editors' "today" still begins at
-    // 00:00:00 (the download dialog's was 01:00:00), and each ends at 23:59:59.
+    // 00:00:00 (the download dialog's was 01:00:00), and each ends at 23:59:59; the kit's editor
+    // shows the day or the time of day it is given.
     void todayBeginsAtMidnight_data() { AddChangeDays(); }
     void todayBeginsAtMidnight()
     {
         QFETCH(QString, zone);
         QFETCH(QDate, day);
+        QFETCH(QTime, typed);
         const ZoneAndClock setting(zone, WallDateTime(day, QTime(12, 0)));
         const QString first = day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
         const QString last = day.toString(Qt::ISODate) + QStringLiteral(" 23:59:59");
+
+        // The kit's editor built on a day, on today at a time of day, or on a recorder's time.
+        QCOMPARE(Held(std::make_unique<CDateTimeEdit>(day).get()), first + " / " + first);
+        const QString at = WallDateTime(day, typed).toString(kShown);
+        QCOMPARE(Held(std::make_unique<CDateTimeEdit>(typed).get()), at + " / " + at);
+        QCOMPARE(Held(std::make_unique<CDateTimeEdit>(WallDateTime(day, typed)).get()), at + " / " + at);
 
         CPlaybackDownLoad dialog(CDownloadWindowSource{}, 0);
         for (int k = 0; k < CPlaybackDownLoad::kPeriodCount; ++k) {
