@@ -4,30 +4,11 @@
 
 namespace Varpen {
 
-SingleFileList FindFilesAtTime(const SingleFileList& files, time_t t)
+bool HoldsWindow(const CSingleFile& file, time_t begin, time_t end)
 {
-    SingleFileList holding;
-    for (const SingleFilePtr& f : files) {
-        if (f->GetStartTime() > t)
-            break;
-        if (f->GetStartTime() <= t && t < f->GetEndTime())
-            holding.push_back(f);
-    }
-    if (!holding.empty())
-        return holding;
-
-    SingleFileList later;
-    for (const SingleFilePtr& f : files) {
-        if (later.empty()) {
-            if (f->GetStartTime() > t)
-                later.push_back(f);
-        } else if (f->GetStartTime() == later.front()->GetStartTime()) {
-            later.push_back(f);
-        } else {
-            break;
-        }
-    }
-    return later;
+    const time_t s = file.GetStartTime();
+    const time_t t = file.GetEndTime();
+    return t >= s && begin <= end && s < end && t > begin;
 }
 
 int64_t SumFileSizes(const SingleFileList& files)
@@ -57,33 +38,17 @@ std::uint64_t EstimateDataSize(const SingleFileList& files, time_t begin, time_t
 {
     if (begin > end)
         return 0;
-    time_t cursor = begin;
     std::int64_t sum = 0;
     for (const SingleFilePtr& file : files) {
+        if (!file || !HoldsWindow(*file, begin, end))
+            continue;
         const time_t s = file->GetStartTime();
         const time_t t = file->GetEndTime();
         const std::uint64_t z = file->GetSize();
-        if (t < s)
-            continue;  // a corrupt record has no seconds to share out
-        if (cursor <= s) {
-            if (end <= s)
-                break;
-            if (end <= t) {
-                sum += Share(end - s, s, t, z);
-                break;
-            }
+        if (begin <= s && t <= end)
             sum += static_cast<std::int64_t>(z);
-            cursor = t;
-        } else {
-            if (cursor >= t)
-                continue;
-            if (end <= t) {
-                sum += Share(end - cursor, s, t, z);
-                break;
-            }
-            sum += Share(t - cursor, s, t, z);
-            cursor = t;
-        }
+        else
+            sum += Share(std::min(t, end) - std::max(s, begin), s, t, z);
     }
     return static_cast<std::uint64_t>(sum);
 }
@@ -105,24 +70,20 @@ uint64_t DownloadPackageSizeBytes(const QString& setting)
     return setting == QLatin1String("1") ? 134217728ull : 33554432ull;
 }
 
-PieceChoice ChoosePieceAt(const SingleFileList& files, time_t t, time_t jobEnd, time_t previousEnd,
-                          DownloadPiece* piece)
+bool NextPiece(const SingleFileList& files, int after, time_t begin, time_t end, DownloadPiece* piece)
 {
-    const SingleFileList found = FindFilesAtTime(files, t);
-    if (found.empty())
-        return PieceChoice::None;
-    const SingleFilePtr& file = found.back();
-    if (file->GetStartTime() >= jobEnd)
-        return PieceChoice::None;
-    DownloadPiece next;
-    next.index = static_cast<int>(std::find(files.begin(), files.end(), file) - files.begin());
-    next.start = std::max(file->GetStartTime(), t);
-    next.end = std::min(file->GetEndTime(), jobEnd);
-    if (next.end < next.start || (previousEnd != -1 && next.end <= previousEnd))
-        return PieceChoice::NoProgress;
-    if (piece)
-        *piece = next;
-    return PieceChoice::Found;
+    for (std::size_t i = after < 0 ? 0 : static_cast<std::size_t>(after) + 1; i < files.size(); ++i) {
+        const SingleFilePtr& file = files[i];
+        if (!file || !HoldsWindow(*file, begin, end))
+            continue;
+        if (piece) {
+            piece->index = static_cast<int>(i);
+            piece->start = std::max(file->GetStartTime(), begin);
+            piece->end = std::min(file->GetEndTime(), end);
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace Varpen

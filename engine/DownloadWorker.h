@@ -129,8 +129,9 @@ private:
     // then sends the start events. false when the start failed (code 7 sent, the job closed,
     // nothing left on disk) or a stop came.
     bool BeginOnThread();
-    // The piece of a job by time at t; false when there is none (or no progress: m_noProgress).
-    bool SelectPieceAt(time_t t);
+    // The piece of a job by time of the first recording after position `after` (-1: the first) that
+    // has seconds in the window; false when there is none.
+    bool SelectPieceAfter(int after);
     bool OpenOutputByTime(const SingleFilePtr& piece);
     bool OpenNextByFile();
     bool OpenNextByTime();
@@ -159,8 +160,6 @@ private:
     std::vector<int> m_filePositions;
     std::vector<int> m_fileRows;
     SingleFilePtr m_piece;
-    time_t m_lastPieceEnd = -1;
-    bool m_noProgress = false;
     int m_reportedIndex = -1;
     std::atomic<int64_t> m_bytesWritten{0};
     std::atomic<int64_t> m_bytesTotal{0};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <sys/stat.h>
 
 namespace Varpen {
@@ -21,21 +22,11 @@ const char* const kDvrFolder = "_DVR_DIR_\\Package000\\";
 
 namespace {
 
-bool EarlierFile(const SingleFilePtr& a, const SingleFilePtr& b)
+// A recording's identity in a list: where it lies and its times.
+std::string FileKey(const SingleFilePtr& f)
 {
-    if (a->GetStartTime() != b->GetStartTime())
-        return a->GetStartTime() < b->GetStartTime();
-    if (a->GetEndTime() != b->GetEndTime())
-        return a->GetEndTime() < b->GetEndTime();
-    if (a->GetPath() != b->GetPath())
-        return a->GetPath() < b->GetPath();
-    return a->GetName() < b->GetName();
-}
-
-bool SameFile(const SingleFilePtr& a, const SingleFilePtr& b)
-{
-    return a->GetName() == b->GetName() && a->GetPath() == b->GetPath() && a->GetStartTime() == b->GetStartTime() &&
-           a->GetEndTime() == b->GetEndTime();
+    return f->GetPath() + '\n' + f->GetName() + '\n' + std::to_string(f->GetStartTime()) + '\n' +
+           std::to_string(f->GetEndTime());
 }
 
 std::uint64_t SegmentSize(const std::string& path)
@@ -114,18 +105,33 @@ bool CFileSearch::SearchChannelFiles(SingleFileList& out, std::string diskPath, 
     if (begin == -1 || begin >= end) {
         return false;
     }
-    // All or nothing: one library search that fails fails the whole search.
-    for (int libraryType : LibraryTypesFor(type)) {
-        SingleFileList found;
-        if (!SearchDiskFiles(found, diskPath, channelName, channel, libraryType, begin, end, useIndex)) {
-            m_files.clear();
-            return false;
-        }
-        m_files.insert(m_files.end(), found.begin(), found.end());
+    // The list keeps the order the recorder wrote its files in, which the player plays on in and a
+    // download walks: after the recorder's clock was set back a recording may start before one
+    // written earlier. Several record types are therefore asked in one search of every type, each
+    // file kept by its own type, rather than merged by their times.
+    const std::vector<int> types = LibraryTypesFor(type);
+    if (!SearchDiskFiles(m_files, diskPath, channelName, channel, types.size() > 1 ? 0 : types.front(), begin, end,
+                         useIndex)) {
+        m_files.clear();
+        return false;
     }
-    // The player and the downloader walk the list in time order; files of several types merge.
-    std::sort(m_files.begin(), m_files.end(), EarlierFile);
-    m_files.erase(std::unique(m_files.begin(), m_files.end(), SameFile), m_files.end());
+    if (types.size() > 1) {
+        m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                     [&](const SingleFilePtr& f) {
+                                         return std::find(types.begin(), types.end(), int(f->GetRecordType())) ==
+                                                types.end();
+                                     }),
+                      m_files.end());
+    }
+    // The same recording listed twice (a date folder listed twice in a copied index) is one.
+    std::unordered_set<std::string> seen;
+    SingleFileList unique;
+    unique.reserve(m_files.size());
+    for (const SingleFilePtr& f : m_files) {
+        if (seen.insert(FileKey(f)).second)
+            unique.push_back(f);
+    }
+    m_files.swap(unique);
     out = m_files;
     return true;
 }

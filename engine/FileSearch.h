@@ -37,9 +37,11 @@ bool IsDiskReadError(int diskError);
 
 class CFileSearch {
 public:
-    // Files of `channel` (0-based) and record type `type` overlapping [begin, end], in time order;
-    // each file carries its own record type. False when the window is empty or when no library
-    // search could run at all (a type that fails is skipped while another one answered).
+    // Files of `channel` (0-based) and record type `type` overlapping [begin, end], in the order the
+    // recorder wrote them (which is the order of their times unless its clock went back); each file
+    // carries its own record type. A type that takes in others (LibraryTypesFor) is one search of
+    // every type, its files kept by their own types. False when the window is empty or when the
+    // search could not run.
     bool SearchChannelFiles(SingleFileList& out, std::string diskPath, int channel, std::string channelName,
                             time_t begin, time_t end, int type, bool useIndex);
     // One library record type. Disk: false when the path cannot be searched in any of its three

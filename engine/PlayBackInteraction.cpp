@@ -220,6 +220,7 @@ bool CPlayBackInteraction::StartPlayback(std::uint32_t window, time_t time)
         {
             RTK_Guard guard(&m_listLock);
             m_playList = playList;
+            m_playShifts = WrittenShifts(playList);
         }
         player->SetUseIndex(m_useIndex);
         ok = player->StartPlayback(time);
@@ -592,6 +593,14 @@ bool CPlayBackInteraction::IsClipFailed()
             return true;
     }
     return Player()->IsClipFailed();
+}
+
+std::int64_t CPlayBackInteraction::GetWrittenShiftMs(int index)
+{
+    RTK_Guard guard(&m_listLock);
+    if (index < 0 || std::size_t(index) >= m_playShifts.size())
+        return 0;
+    return std::int64_t(m_playShifts[std::size_t(index)]) * 1000;
 }
 
 std::uint64_t CPlayBackInteraction::GetDataSizeByTime(time_t begin, time_t end)

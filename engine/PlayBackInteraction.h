@@ -156,6 +156,10 @@ public:
     // while the window makes up a lag, the time of the picture it is due to show; -1 while its
     // clock stands (not playing, paused, single frames).
     virtual std::int64_t GetClockTimeMs();
+    // How far the file at `index` of the list played lies on the axis of the order written
+    // (Varpen::WrittenShifts), in milliseconds: 0 unless the recorder's clock went back before it
+    // was written. Windows in step compare their times moved by it.
+    virtual std::int64_t GetWrittenShiftMs(int index);
     // Play state, shown time, speed, pause and clip of one moment.
     Varpen::EngineState GetEngineState();
     // Called (from any thread) after a change of the play state and for every output result. An
@@ -228,6 +232,7 @@ private:
     std::uint32_t m_window = 0;
     Varpen::SingleFileList m_files;
     Varpen::SingleFileList m_playList;  // the files of the last start, under the list lock
+    std::vector<time_t> m_playShifts;   // Varpen::WrittenShifts of m_playList, under the list lock
     std::shared_ptr<Shared> m_shared;
     mutable std::mutex m_playerLock;  // the player's pointer, the draw callback and the hold
     std::shared_ptr<Varpen::CStreamPlayer> m_player;

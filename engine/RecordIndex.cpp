@@ -290,32 +290,28 @@ void RecordIndex::FindSegments(std::vector<LocalSegmentFile>& out, const char* c
     Note(error, true);
     const std::string recordFilePath = ParentPath(dateIndex);
     FolderNames recordFile(recordFilePath);
-    std::set<std::string> seen;  // a date listed twice is read once
-    std::vector<LocalSegmentFile> found;
+    // A recording is kept under the date it starts on: one that runs across midnight into the
+    // window lies in the date folder of the day before it.
+    const time_t windowDay = MakeTime(DayBegin(search->begin));
+    const std::string fromKey = windowDay >= 86400 ? FormatWindowKey(BreakTime(windowDay - 86400)) : beginKey;
+    std::set<std::string> dateTexts;  // ascending, each date once
     for (const IndexDate& d : dates) {
         const std::string date = FormatDate(d.year, d.month, d.day);
-        if (date + "000000" > endKey || date + "235959" < beginKey) {
-            continue;  // only the dates of the window are opened
-        }
-        if (!seen.insert(date).second) {
-            continue;
-        }
-        if (!recordFile.Has(date)) {
+        if (date + "000000" > endKey || date + "235959" < fromKey)
+            continue;  // only the dates of the window (and the day before it) are opened
+        dateTexts.insert(date);
+    }
+    // In the order written: date folders in turn, each one's segments as its index lists them (a
+    // recording written after the recorder's clock went back may start before the one before it).
+    for (const std::string& date : dateTexts) {
+        if (!recordFile.Has(date))
             continue;  // listed, but its folder is not there
-        }
         const std::string channelIndex = ResolveChild(recordFile.Resolve(date), "index02.bin");
-        if (!HasChannelKey(channelIndex.c_str(), channelKey)) {
+        if (!HasChannelKey(channelIndex.c_str(), channelKey))
             continue;
-        }
         ReadIndex03Into(SegmentIndexPath(channelIndex, channelKey).c_str(), beginKey, endKey,
-                        static_cast<unsigned>(search->indexType), found);
+                        static_cast<unsigned>(search->indexType), out);
     }
-    // Ascending by path: date folder, then start time. Equal paths keep their index order.
-    const auto byPath = [](const LocalSegmentFile& a, const LocalSegmentFile& b) { return a.path < b.path; };
-    if (!std::is_sorted(found.begin(), found.end(), byPath)) {
-        std::stable_sort(found.begin(), found.end(), byPath);
-    }
-    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 void RecordIndex::FindFilesByIndex(std::list<std::string>& files, const char* channelKey, const FileInfo* search)

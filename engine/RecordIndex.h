@@ -62,9 +62,12 @@ struct LocalSegmentFile {
 
 class RecordIndex {
 public:
-    // The segment files of FindFilesByIndex, in the same order, with their times. Entries whose
-    // times are not times, or whose end lies before their start (a recorder disk's table drops the
-    // same), are left out; a span across the hour the clock is set back keeps its real length.
+    // The segment files that overlap the record's window, with their times, in the order the
+    // recorder wrote them: the date folders in turn, each one's segments as its index lists them.
+    // The date folders of the window's days are read, and the day before the first (a recording
+    // across midnight lies under the date it starts on). Entries whose times are not times, or whose
+    // end lies before their start (a recorder disk's table drops the same), are left out; a span
+    // across the hour the clock is set back keeps its real length.
     void FindSegments(std::vector<LocalSegmentFile>& out, const char* channelKey, const FileInfo* search);
     // The first reason an index file that the folder lists could not be read by the last query
     // (a missing date or channel folder is not one: copies often lack some). None after a query
@@ -79,8 +82,8 @@ public:
                          const std::function<bool()>& stopped = {});
     // Whether `channelKey` ("<source>_<number>_<channel>") has recordings on that day.
     bool HasChannelOnDay(const char* folder, const std::string& channelKey, int year, int month, int day);
-    // Appends the full paths of the channel's segment files that overlap the record's window, in
-    // ascending path order (date folder, then start time). Reads only the dates of the window.
+    // Appends the full paths of FindSegments' files, in ascending path order (date folder, then
+    // start time).
     void FindFilesByIndex(std::list<std::string>& files, const char* channelKey, const FileInfo* search);
 
     // Channel-index paths of every date of a date index, latest date first; returns dates read.

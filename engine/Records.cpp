@@ -120,20 +120,49 @@ std::unique_ptr<CSingleFile> CSingleFile::CloneWithRange(time_t begin, time_t en
 
 bool FindFileByTimeFrom(const SingleFileList& files, int from, time_t t, int& index, time_t& startAt)
 {
-    for (std::size_t i = from < 0 ? 0 : static_cast<std::size_t>(from); i < files.size(); ++i) {
+    const std::size_t first = from < 0 ? 0 : static_cast<std::size_t>(from);
+    // The list is in the order the recorder wrote it, which is not the order of its times once the
+    // recorder's clock went back: the first recording written that holds the second is the one, and
+    // in a gap the recording that starts first after it.
+    std::size_t next = files.size();
+    for (std::size_t i = first; i < files.size(); ++i) {
         const SingleFilePtr& f = files[i];
-        if (f && f->GetEndTime() > t) {
+        if (!f)
+            continue;
+        if (f->GetStartTime() <= t && t < f->GetEndTime()) {
             index = static_cast<int>(i);
-            startAt = f->ContainsTime(t) ? t : f->GetStartTime();
+            startAt = t;
             return true;
         }
+        if (f->GetStartTime() > t && (next == files.size() || f->GetStartTime() < files[next]->GetStartTime()))
+            next = i;
     }
-    return false;
+    if (next == files.size())
+        return false;
+    index = static_cast<int>(next);
+    startAt = files[next]->GetStartTime();
+    return true;
 }
 
 bool FindFileByTime(const SingleFileList& files, time_t t, int& index, time_t& startAt)
 {
     return FindFileByTimeFrom(files, 0, t, index, startAt);
+}
+
+std::vector<time_t> WrittenShifts(const SingleFileList& files)
+{
+    std::vector<time_t> shifts;
+    shifts.reserve(files.size());
+    time_t shift = 0;
+    time_t latestEnd = -1;  // on the axis
+    for (const SingleFilePtr& f : files) {
+        if (f && latestEnd != -1 && f->GetStartTime() + shift < latestEnd)
+            shift = latestEnd - f->GetStartTime();
+        shifts.push_back(shift);
+        if (f)
+            latestEnd = std::max(latestEnd, std::max(f->GetStartTime(), f->GetEndTime()) + shift);
+    }
+    return shifts;
 }
 
 }  // namespace Varpen

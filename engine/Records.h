@@ -112,10 +112,20 @@ private:
 using SingleFilePtr = std::shared_ptr<CSingleFile>;
 using SingleFileList = std::vector<SingleFilePtr>;
 
-// The first file in list order whose end is strictly after `t`. `startAt` is `t` when that file
-// contains it, else the file's own start. False when no file qualifies.
+// The recording of a list in the order the recorder wrote it that plays second `t`: the first one in
+// that order that holds it (start <= t < end; where the recorder's clock went back, the first pass
+// over that second), with `startAt` = `t`; when none holds it, the one that starts first after it
+// (the first written of those that start then), with `startAt` its start. False when none does.
 bool FindFileByTime(const SingleFileList& files, time_t t, int& index, time_t& startAt);
-// The same rule, walking on from position `from`.
+// The same rule over the files from position `from` on.
 bool FindFileByTimeFrom(const SingleFileList& files, int from, time_t t, int& index, time_t& startAt);
+
+// Where each recording of a list in the order written lies on one axis that only goes forward in
+// that order: the seconds to add to its times, the sum of the set-backs of the recorder's clock
+// written before it (a recording that starts before the latest end written so far starts right
+// after it on the axis). 0 for every recording of a list whose times only go forward. Windows
+// compare their places on it, so that two in the second pass of an hour are both after one still
+// in the first.
+std::vector<time_t> WrittenShifts(const SingleFileList& files);
 
 }  // namespace Varpen

@@ -281,8 +281,6 @@ bool CDownloadWorker::BeginJob()
     m_output.SetHeader(nullptr, 0);
     m_writeFailed.store(false);
     m_stopCode.store(DownloadEvent::Failed);
-    m_lastPieceEnd = -1;
-    m_noProgress = false;
     return true;
 }
 
@@ -322,11 +320,9 @@ bool CDownloadWorker::StartByTime(const SingleFileList& files, time_t begin, tim
         return false;
     }
 
-    // The pieces are cut by time, so the list is walked in time order whatever order it came in.
+    // Every recording with seconds in the window is a piece of its own, in the list's order (the
+    // order the recorder wrote them).
     m_files = files;
-    std::stable_sort(m_files.begin(), m_files.end(), [](const SingleFilePtr& a, const SingleFilePtr& b) {
-        return a->GetStartTime() < b->GetStartTime();
-    });
     m_jobBegin = begin;
     m_jobEnd = end;
     m_reportedIndex = -1;
@@ -334,8 +330,8 @@ bool CDownloadWorker::StartByTime(const SingleFileList& files, time_t begin, tim
     m_bytesWritten.store(0);
     m_bytesTotal.store(static_cast<int64_t>(EstimateDataSize(m_files, begin, end)));
     m_byTime = true;
-    if (!SelectPieceAt(begin)) {
-        SetError(m_noProgress ? "a recording in the window ends before it starts" : "no recording overlaps the window");
+    if (!SelectPieceAfter(-1)) {
+        SetError("no recording overlaps the window");
         m_currentIndex.store(-1);
         ClearFiles();
         return false;
@@ -456,12 +452,10 @@ void CDownloadWorker::OnThreadExit()
     m_endCond.notify_all();
 }
 
-bool CDownloadWorker::SelectPieceAt(time_t t)
+bool CDownloadWorker::SelectPieceAfter(int after)
 {
     DownloadPiece piece;
-    const PieceChoice choice = ChoosePieceAt(m_files, t, m_jobEnd, m_lastPieceEnd, &piece);
-    m_noProgress = choice == PieceChoice::NoProgress;
-    if (choice != PieceChoice::Found)
+    if (!NextPiece(m_files, after, m_jobBegin, m_jobEnd, &piece))
         return false;
     const SingleFilePtr& file = m_files[static_cast<std::size_t>(piece.index)];
     m_currentIndex.store(piece.index);
@@ -469,7 +463,6 @@ bool CDownloadWorker::SelectPieceAt(time_t t)
         m_piece = file;
     else
         m_piece = SingleFilePtr(file->CloneWithRange(piece.start, piece.end));
-    m_lastPieceEnd = piece.end;
     return true;
 }
 
@@ -745,14 +738,11 @@ bool CDownloadWorker::OpenNextByTime()
     if (!CloseCurrentPiece(&count))
         return FailJob(std::string(), DownloadEvent::Failed, m_reportedIndex == -1 ? 0 : m_reportedIndex, FileCount());
 
-    const time_t pieceEnd = m_piece ? m_piece->GetEndTime() : m_jobEnd;
-    if (pieceEnd < m_jobEnd && SelectPieceAt(pieceEnd)) {
+    // The next recording written that has seconds in the window, whatever its times: after the
+    // recorder's clock was set back it may lie before the piece just written.
+    if (SelectPieceAfter(m_reportedIndex)) {
         if (OpenOutputByTime(m_piece))
             return true;
-        return EndJobAfterPiece(true);
-    }
-    if (m_noProgress) {
-        SetError("a recording in the window ends before it starts");
         return EndJobAfterPiece(true);
     }
     return EndJobAfterPiece(false);

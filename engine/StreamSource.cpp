@@ -54,7 +54,7 @@ bool CStreamSource::OpenByFile(const char* fileName)
     return IsOpen();
 }
 
-bool CStreamSource::OpenByTime(const CSingleFile& file, int channel)
+bool CStreamSource::OpenByTime(const CSingleFile& file, int /*channel*/)
 {
     Stop();
     m_handleIsIndex = false;
@@ -64,10 +64,11 @@ bool CStreamSource::OpenByTime(const CSingleFile& file, int channel)
     const RecordTime start = BreakTime(file.GetStartTime());
     const RecordTime end = BreakTime(file.GetEndTime());
     if (!m_useIndex) {
-        const DR_DiskPath disk{file.GetPath().c_str(), {0, 0, 0}};
+        // The recording by its own entry, cut to its span: a range of times alone would take in
+        // every recording over those seconds (two passes of an hour the recorder's clock went back).
         const DR_DateTime b = ToDiskTime(start);
         const DR_DateTime e = ToDiskTime(end);
-        m_handle = DR_FILE_GetStreamByTime(&disk, &b, &e, channel + 1, m_blockKiB, m_callback, m_user);
+        m_handle = DR_FILE_GetStreamByFileTime(file.GetName().c_str(), &b, &e, m_blockKiB, m_callback, m_user);
     } else if (m_index) {
         m_handle =
             RBS_GetStreamByTime(file.GetName().c_str(), start.Fields(), end.Fields(), m_blockKiB, m_callback, m_user);

@@ -48,7 +48,9 @@ public:
 
     // Stops any open stream first.
     bool OpenByFile(const char* fileName);
-    // The span of `file` from its start to its end time; `channel` is 0-based.
+    // The span of `file` from its start to its end time: that recording alone (by its name), from
+    // the keyframe at or before its start to the first keyframe after its end. `channel` (0-based)
+    // is no longer needed to find it.
     bool OpenByTime(const CSingleFile& file, int channel);
     bool SetPosByTime(int year, int month, int day, int hour, int minute, int second);
     // 0 when nothing is open; else the progress, kPosDelivered or kPosFailed.

@@ -51,16 +51,21 @@ std::vector<SyncAction> PlanSyncPass(const std::vector<std::int64_t>& times_ms, 
     return actions;
 }
 
-std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing)
+std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing,
+                                     const std::vector<bool>& changing)
 {
     std::vector<SyncAction> actions(times.size(), SyncAction::Pause);
     const time_t earliest = EarliestSyncTime(times);
     for (std::size_t i = 0; i < times.size(); ++i) {
-        if (times[i] == kNoTime)
+        const bool on = i < playing.size() && playing[i];
+        if (times[i] == kNoTime) {
+            if (on && i < changing.size() && changing[i])
+                actions[i] = SyncAction::Step;
             continue;
+        }
         const time_t distance = times[i] > earliest ? times[i] - earliest : earliest - times[i];
         if (distance < kStepWindow_s)
-            actions[i] = (i < playing.size() && playing[i]) ? SyncAction::Step : SyncAction::None;
+            actions[i] = on ? SyncAction::Step : SyncAction::None;
     }
     return actions;
 }
@@ -261,6 +266,18 @@ void SyncStepRule::Reset(const std::vector<SyncMemberView>& members)
     }
 }
 
+void SyncStepRule::Stepped(const std::vector<SyncMemberView>& members)
+{
+    for (const SyncMemberView& m : members) {
+        const auto t = m_tracks.find(m.id);
+        if (!m.playing || t == m_tracks.end() || t->second.phase != Phase::Running || t->second.index == m.index)
+            continue;
+        t->second.index = m.index;
+        t->second.last_ms = m.time_ms;
+        t->second.paused_ms = kNoTime;
+    }
+}
+
 std::vector<std::uintptr_t> SyncStepRule::Holding() const
 {
     std::vector<std::uintptr_t> ids;
@@ -397,27 +414,41 @@ bool SynPlaybackInteraction::IsPositioning()
     return m_positioning.has_value() || m_positioningBusy;
 }
 
-void SynPlaybackInteraction::ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level,
-                                             std::int64_t from_ms)
+void SynPlaybackInteraction::ReleaseTogether(const std::vector<std::pair<CPlayBackInteraction*, std::int64_t>>& members,
+                                             int level)
 {
     // Kept over both rounds: a member removed meanwhile is left alone in both or in neither.
-    std::vector<std::pair<CPlayBackInteraction*, Use>> held;
+    struct Held {
+        CPlayBackInteraction* member;
+        std::int64_t from_ms;
+        Use use;
+    };
+    std::vector<Held> held;
     held.reserve(members.size());
-    for (CPlayBackInteraction* member : members) {
+    for (const auto& [member, from_ms] : members) {
         Use use(*this, member);
         if (!use)
             continue;
         // Still held (paused or on single frames): the level shows nothing yet.
         member->SetSpeedHeld(level);
-        held.emplace_back(member, std::move(use));
+        held.push_back(Held{member, from_ms, std::move(use)});
     }
     // One player call each: none runs ahead while the others are still being set.
-    for (auto& [member, use] : held) {
-        if (from_ms != kNoTime)
-            member->PlayOnAt(from_ms);
+    for (Held& h : held) {
+        if (h.from_ms != kNoTime)
+            h.member->PlayOnAt(h.from_ms);
         else
-            member->PlayOn();
+            h.member->PlayOn();
     }
+}
+
+void SynPlaybackInteraction::ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level)
+{
+    std::vector<std::pair<CPlayBackInteraction*, std::int64_t>> fromPictures;
+    fromPictures.reserve(members.size());
+    for (CPlayBackInteraction* member : members)
+        fromPictures.emplace_back(member, kNoTime);
+    ReleaseTogether(fromPictures, level);
 }
 
 void SynPlaybackInteraction::SetHolds(bool hold)
@@ -727,13 +758,21 @@ void SynPlaybackInteraction::DoStep()
     const std::vector<CPlayBackInteraction*> members = Engines();
     std::vector<time_t> times;
     std::vector<bool> playing;
+    std::vector<bool> changing;
     for (CPlayBackInteraction* member : members) {
         Use use(*this, member);
-        const bool on = use && member->IsPlaying();
+        const PlayState state = use ? member->GetPlayState() : PlayState{};
+        const bool on = state.IsPlaying();
         playing.push_back(on);
-        times.push_back(on ? member->GetCurrentTime() : kNoTime);
+        // Compared on the axis of the order written, as the passes compare (SyncMemberView).
+        const time_t shown = on ? member->GetCurrentTime() : kNoTime;
+        times.push_back(shown == kNoTime ? kNoTime
+                                         : shown + time_t(member->GetWrittenShiftMs(state.index) / 1000));
+        // Its next file is open (a start or seek still opening is not): no picture of it yet.
+        changing.push_back(on && !state.opening && times.back() == kNoTime);
     }
-    const std::vector<SyncAction> actions = PlanSyncStep(times, playing);
+    const std::vector<SyncAction> actions = PlanSyncStep(times, playing, changing);
+    std::vector<SyncMemberView> moved;
     for (std::size_t i = 0; i < members.size(); ++i) {
         Use use(*this, members[i]);
         if (!use)
@@ -742,7 +781,16 @@ void SynPlaybackInteraction::DoStep()
             members[i]->StepForward();
         else if (actions[i] == SyncAction::Pause)
             members[i]->Pause(true);
+        if (actions[i] == SyncAction::Step && changing[i]) {
+            SyncMemberView view;
+            view.id = std::uintptr_t(members[i]);
+            view.playing = true;
+            view.index = members[i]->GetPlayState().index;
+            moved.push_back(view);
+        }
     }
+    // A member stepped into its next file is not crossing it for the passes once play goes on.
+    m_rule.Stepped(moved);
     // On single frames the members' clocks stand, and so does the group's.
     m_rule.StandGroup(NowMs());
 }
@@ -770,6 +818,12 @@ std::vector<SyncMemberView> SynPlaybackInteraction::MemberViews(const std::vecto
             view.time_ms = view.playing ? member->GetCurrentTimeMs() : kNoTime;
             view.ready = view.playing && member->IsDecodedAhead();
             view.clock_ms = view.playing ? member->GetClockTimeMs() : kNoTime;
+            // Compared on the axis of the order written (see SyncMemberView::shift_ms).
+            view.shift_ms = view.playing ? member->GetWrittenShiftMs(state.index) : 0;
+            if (view.time_ms != kNoTime)
+                view.time_ms += view.shift_ms;
+            if (view.clock_ms != kNoTime)
+                view.clock_ms += view.shift_ms;
         }
         views.push_back(view);
     }
@@ -800,18 +854,21 @@ void SynPlaybackInteraction::Pass()
         level = m_level;
     }
     const std::vector<CPlayBackInteraction*> members = Engines();
-    const std::vector<SyncAction> actions = m_rule.Plan(MemberViews(members), level, NowMs());
-    // The held ones first and together: they have waited longest. All go on from the same time
+    const std::vector<SyncMemberView> views = MemberViews(members);
+    const std::vector<SyncAction> actions = m_rule.Plan(views, level, NowMs());
+    // A place the rule hands back, as the member's own recording time.
+    const auto fromFor = [&](std::size_t i) {
+        const std::int64_t from = m_rule.FromMs()[i];
+        return from == kNoTime ? kNoTime : from - views[i].shift_ms;
+    };
+    // The held ones first and together: they have waited longest. All go on from the same place
     // (the group's clock, or each from its picture).
-    std::vector<CPlayBackInteraction*> release;
-    std::int64_t releaseFrom = kNoTime;
+    std::vector<std::pair<CPlayBackInteraction*, std::int64_t>> release;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (actions[i] == SyncAction::Release) {
-            release.push_back(members[i]);
-            releaseFrom = m_rule.FromMs()[i];
-        }
+        if (actions[i] == SyncAction::Release)
+            release.emplace_back(members[i], fromFor(i));
     }
-    ReleaseTogether(release, level, releaseFrom);
+    ReleaseTogether(release, level);
     for (std::size_t i = 0; i < members.size(); ++i) {
         Use use(*this, members[i]);
         if (!use)
@@ -823,8 +880,8 @@ void SynPlaybackInteraction::Pass()
         case SyncAction::Resume:
             // Only a paused one: a resume while a member changes file would undo its hold there.
             if (members[i]->IsPaused()) {
-                if (m_rule.FromMs()[i] != kNoTime)
-                    members[i]->ResumeAt(m_rule.FromMs()[i]);
+                if (fromFor(i) != kNoTime)
+                    members[i]->ResumeAt(fromFor(i));
                 else
                     members[i]->Pause(false);
             }

@@ -78,8 +78,11 @@ SyncLeads SyncLeadsAt(int level);
 std::vector<SyncAction> PlanSyncPass(const std::vector<std::int64_t>& times_ms, int level = 0);
 
 // A single step for all: members with a time within 2 s of the earliest step (when playing; the
-// others are skipped), every other member is paused.
-std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing);
+// others are skipped), every other member is paused. A playing member changing file (its next
+// file open, no picture of it shown yet: `changing`) steps too, as a window alone does on single
+// frames: the step shows that file's first picture.
+std::vector<SyncAction> PlanSyncStep(const std::vector<time_t>& times, const std::vector<bool>& playing,
+                                     const std::vector<bool>& changing = {});
 
 // One member as a pass sees it.
 struct SyncMemberView {
@@ -91,6 +94,11 @@ struct SyncMemberView {
     // The time its clock has reached (ms since 1970), -1 while it stands: ahead of the shown time
     // while the member makes up a lag (its late pictures are dropped).
     std::int64_t clock_ms = -1;
+    // time_ms and clock_ms are places on the axis of the order written: the recording's times
+    // moved on by this (CPlayBackInteraction::GetWrittenShiftMs), so that a member in the second
+    // pass of an hour the recorder's clock went back is after one still in the first. A time
+    // handed back to the member (FromMs) is moved back by it.
+    std::int64_t shift_ms = 0;
 };
 
 // Where a member is for the step: its clock's time while its clock runs, else its shown time. The
@@ -140,6 +148,9 @@ public:
     void SetCrossingPasses(int passes) { m_crossingPasses = passes; }
     // Members held (or stepped into their next file) now, by id: released when the step ends.
     std::vector<std::uintptr_t> Holding() const;
+    // The operator's single steps moved the members: a running member now on another file got
+    // there by the steps, showing its pictures, and is not between two files for the next pass.
+    void Stepped(const std::vector<SyncMemberView>& members);
 
     // The group's clock at the operator's commands for all (`now_ms` as in Plan): a pause or a
     // single step stops it where it has come to; a resume or normal play starts it again from
@@ -290,9 +301,11 @@ private:
     void Position(const Positioning& job);
     void Pass();
     // Lets held members go on together at the step's level: each takes the level while held,
-    // then each plays on (from recording time `from_ms` when >= 0). Members removed meanwhile are
-    // left alone.
-    void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level, std::int64_t from_ms = -1);
+    // then each plays on (from its own recording time given when >= 0). Members removed meanwhile
+    // are left alone.
+    void ReleaseTogether(const std::vector<std::pair<CPlayBackInteraction*, std::int64_t>>& members, int level);
+    // The same, each from its picture.
+    void ReleaseTogether(const std::vector<CPlayBackInteraction*>& members, int level);
     void SetHolds(bool hold);
     std::int64_t NowMs() const;
 

@@ -1,7 +1,5 @@
 #include "playback/DownloadPeriods.h"
 
-#include <algorithm>
-
 #include "app/WallClock.h"
 #include "engine/DownloadPlan.h"
 
@@ -23,10 +21,6 @@ PeriodCheckResult CheckDownloadPeriods(const QList<DownloadPeriod>& ticked)
 
 bool PeriodHasFiles(const Varpen::SingleFileList& files, time_t begin, time_t end)
 {
-    // The downloader walks the files in time order whatever order they came in.
-    Varpen::SingleFileList sorted = files;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Varpen::SingleFilePtr& a, const Varpen::SingleFilePtr& b) {
-        return a->GetStartTime() < b->GetStartTime();
-    });
-    return Varpen::ChoosePieceAt(sorted, begin, end, -1, nullptr) != Varpen::PieceChoice::None;
+    // A period the downloader finds a piece in: any recording with seconds in it.
+    return Varpen::NextPiece(files, -1, begin, end, nullptr);
 }

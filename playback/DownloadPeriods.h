@@ -25,7 +25,6 @@ struct PeriodCheckResult {
 PeriodCheckResult CheckDownloadPeriods(const QList<DownloadPeriod>& ticked);
 
 // Whether a job by time over [begin, end] finds a recording of `files` to cut a piece from, as
-// the downloader plans it: a recording holds a picture in the period (its end second is the next
-// one's start, not its own), or begins inside it before its end second. A recording whose end lies
-// before its start counts: the downloader then says what is wrong with it.
+// the downloader plans it (Varpen::NextPiece): a recording holds seconds of the period (its end
+// second is the next one's start, not its own).
 bool PeriodHasFiles(const Varpen::SingleFileList& files, time_t begin, time_t end);

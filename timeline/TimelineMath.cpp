@@ -177,7 +177,7 @@ std::optional<qint64> ClickSecond(const TimeSpan& span, int x, int left, int wid
     const std::optional<qint64> s = span.SecondAt(x, left, width);
     if (!s)
         return std::nullopt;
-    std::optional<qint64> nearest;
+    std::optional<qint64> first;
     for (const Projection& bar : bars) {
         if (bar.x1 <= *s && *s < bar.x2)
             return s;
@@ -185,14 +185,12 @@ std::optional<qint64> ClickSecond(const TimeSpan& span, int x, int left, int wid
             BarPixels(double(bar.x1), double(bar.x2), span.Min(), span.Max(), left, width);
         if (!run || x < run->left || x >= run->right)
             continue;
-        // The player takes a recording's end as the first second it no longer holds.
-        const qint64 inside = *s < bar.x1 ? bar.x1 : std::max(bar.x1, bar.x2 - 1);
-        const qint64 distance = std::abs(inside - *s);
-        if (!nearest || distance < std::abs(*nearest - *s) ||
-            (distance == std::abs(*nearest - *s) && inside < *nearest))
-            nearest = inside;
+        // The column shows this recording whole or its start (the columns of a longer one hold
+        // the second under them): it plays from its start, not from a second after its end.
+        if (!first || bar.x1 < *first)
+            first = bar.x1;
     }
-    return nearest ? nearest : s;
+    return first ? first : s;
 }
 
 namespace {

@@ -142,10 +142,10 @@ std::optional<PixelRun> BarPixels(double b, double e, double min, double max, in
 
 // The second a click at pixel x on a row of `bars` (the recordings the row paints, on the axis)
 // plays. The second under x when a recording holds it (x1 <= s < x2). Otherwise, when x falls on
-// columns painted for recordings that do not hold s (a recording shorter than its column, the
-// rounded edge of a longer one), the second inside the nearest of them that is nearest to s: its
-// first second for a click before it, its last (x2 - 1) for a click after it. Otherwise (the time
-// line between recordings) the second under x. Nothing when the panel has no width.
+// columns painted for recordings that do not hold s (a recording shorter than its column, whose
+// column may lie before its start or past its end), the start of the earliest of them: the
+// recording the operator sees there plays from its beginning. Otherwise (the time line between
+// recordings) the second under x. Nothing when the panel has no width.
 std::optional<qint64> ClickSecond(const TimeSpan& span, int x, int left, int width, const QList<Projection>& bars);
 
 // ---- Ticks and labels ------------------------------------------------------------------------

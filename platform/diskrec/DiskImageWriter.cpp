@@ -81,7 +81,8 @@ bool DiskImageWriter::Write(const std::string& path, std::string* error) const
             *error = "an image holds 1 to 8 volumes";
         return false;
     }
-    // Load the data of every file and sort each volume by channel and start.
+    // Load the data of every file and group each volume by channel, each channel's files in the
+    // order they were added (the order the recorder wrote them).
     struct Prepared {
         FileEntry entry;
         std::vector<uint8_t> data;
@@ -109,11 +110,8 @@ bool DiskImageWriter::Write(const std::string& path, std::string* error) const
             p.keyframes = f.keyframes;
             prepared[v].push_back(std::move(p));
         }
-        std::stable_sort(prepared[v].begin(), prepared[v].end(), [](const Prepared& a, const Prepared& b) {
-            if (a.entry.channel != b.entry.channel)
-                return a.entry.channel < b.entry.channel;
-            return a.entry.start < b.entry.start;
-        });
+        std::stable_sort(prepared[v].begin(), prepared[v].end(),
+                         [](const Prepared& a, const Prepared& b) { return a.entry.channel < b.entry.channel; });
     }
 
     // Lay out: superblock, then per volume its file table and keyframe tables, then the log

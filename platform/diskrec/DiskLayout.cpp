@@ -166,13 +166,10 @@ std::vector<FileEntry> ParseFileTable(const uint8_t* data, size_t count, uint64_
             continue;
         files.push_back(std::move(e));
     }
-    std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
-        if (a.channel != b.channel)
-            return a.channel < b.channel;
-        if (a.start != b.start)
-            return a.start < b.start;
-        return a.end < b.end;
-    });
+    // A channel's recordings keep the order they were written in: after the recorder's clock went
+    // back, a recording may start before the one written before it, and it is still the later one.
+    std::stable_sort(files.begin(), files.end(),
+                     [](const FileEntry& a, const FileEntry& b) { return a.channel < b.channel; });
     return files;
 }
 

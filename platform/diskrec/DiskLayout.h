@@ -7,7 +7,7 @@
 //    44 u32 log record size (68) | 48 volume entries, 64 bytes each | 4092 u32 CRC-32 of 0-4091
 //   volume entry: 0 name[32] ("", "_NVR_DIR_\Package000\", "_DVR_DIR_\Package000\")
 //    32 u64 file table offset | 40 u32 file count | 44 u32 file entry size (128) | 48 reserved
-//   file entry (sorted by channel, then start):
+//   file entry (grouped by channel; a channel's entries in the order the recorder wrote them):
 //     0 u16 channel (1-based) | 2 u16 record type | 4 u32 flags | 8 i64 start | 16 i64 end
 //       (flags: kFileWallClock, the entry's times count the recorder's wall clock; without it they
 //       are moments in the writer's zone, as images were written before)

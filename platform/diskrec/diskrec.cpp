@@ -814,6 +814,45 @@ bool OpenNamedFile(const char* name, OpenedDisk* disk, FileEntry* entry)
     return true;
 }
 
+// The part of one recording between the seconds from..to: from the keyframe at or before the first
+// picture of `from` (its data start when the range starts at or before it) to the first keyframe of
+// a second after `to` (its data end when the range ends at or after it). A program stream cut
+// inside starts with the keyframe's picture whole and with a pack, and ends after the pictures that
+// end inside the next keyframe's pack, before a keyframe that begins at the end of the PES before
+// that pack.
+Piece CutPiece(const DiskFile& disk, const FileEntry& entry, int64_t from, int64_t to)
+{
+    Piece piece;
+    piece.file = entry;
+    piece.keyframes = LoadKeyframes(disk, entry);
+    piece.begin = PartBegin(entry, piece.keyframes, from);
+    piece.end = std::max(piece.begin, PartEnd(entry, piece.keyframes, to));
+    int codec = -1;
+    auto videoCodec = [&] {
+        if (codec == -1)
+            codec = VideoCodecOf(disk, entry);
+        return codec;
+    };
+    if (piece.begin > kStreamHeaderSize) {
+        const uint64_t back = std::min<uint64_t>(SF_PS_BACK_BYTES, piece.begin - kStreamHeaderSize);
+        const std::vector<uint8_t> bytes = CutBytes(disk, entry, piece.begin, back);
+        const int64_t begin = SF_PsCutBegin(bytes.data(), bytes.size(), int64_t(piece.begin - back),
+                                            int64_t(piece.begin), videoCodec(), &piece.cut_edits);
+        if (begin >= int64_t(kStreamHeaderSize))
+            piece.begin = uint64_t(begin);
+    }
+    if (piece.end < entry.data_length) {
+        const uint64_t back =
+            piece.end > kStreamHeaderSize ? std::min<uint64_t>(SF_PS_BACK_BYTES, piece.end - kStreamHeaderSize) : 0;
+        const std::vector<uint8_t> bytes = CutBytes(disk, entry, piece.end, back);
+        const int64_t end = SF_PsCutEnd(bytes.data(), bytes.size(), int64_t(piece.end - back), int64_t(piece.end),
+                                        videoCodec(), &piece.cut_edits);
+        if (end > int64_t(piece.end) && uint64_t(end) <= entry.data_length)
+            piece.end = uint64_t(end);
+    }
+    return piece;
+}
+
 int StartStream(std::shared_ptr<DiskFile> disk, std::vector<Piece> pieces, unsigned block_kib,
                 DR_StreamCallback callback, void* user)
 {
@@ -863,10 +902,10 @@ int DR_FILE_FindFile(const char* diskPath, int channel, int recordType, const DR
     const auto& files = table->files;
     auto first = std::lower_bound(files.begin(), files.end(), channel,
                                   [](const FileEntry& e, int ch) { return e.channel < ch; });
+    // In the order written: after a set-back of the recorder's clock a later recording may start
+    // before an earlier one, so no start ends the walk.
     for (auto it = first; it != files.end() && it->channel == channel; ++it) {
-        if (it->start > to)
-            break;  // sorted by start within the channel
-        if (it->end < from || (recordType != 0 && it->record_type != recordType))
+        if (it->start > to || it->end < from || (recordType != 0 && it->record_type != recordType))
             continue;
         DR_FindRecord record{};
         const std::string name = MakeName(diskPath, size_t(it - files.begin()));
@@ -928,46 +967,32 @@ int DR_FILE_GetStreamByTime(const DR_DiskPath* diskPath, const DR_DateTime* begi
     std::shared_ptr<const VolumeTable> table = LoadVolume(disk);
     if (!table)
         return -1;
+    // Every recording of the range, each its own piece, in the order written: two recordings over
+    // the same seconds (the recorder's clock set back) both belong to it, each cut to the range.
     std::vector<Piece> pieces;
     for (const FileEntry& e : table->files) {
-        if (e.channel != channel || !HoldsRange(e, from, to))
-            continue;
-        // A file that lies wholly inside one already taken adds nothing.
-        if (!pieces.empty() && e.end <= pieces.back().file.end)
-            continue;
-        Piece piece;
-        piece.file = e;
-        piece.keyframes = LoadKeyframes(*disk.file, e);
-        piece.begin = pieces.empty() ? PartBegin(e, piece.keyframes, from) : kStreamHeaderSize;
-        piece.end = e.data_length;
-        pieces.push_back(std::move(piece));
+        if (e.channel == channel && HoldsRange(e, from, to))
+            pieces.push_back(CutPiece(*disk.file, e, from, to));
     }
     if (pieces.empty())
         return Fail(DR_ERR_NO_FILE);
-    Piece& first = pieces.front();
-    if (first.begin > kStreamHeaderSize) {
-        // A program stream starts with the keyframe's picture whole, and with a pack.
-        const uint64_t back = std::min<uint64_t>(SF_PS_BACK_BYTES, first.begin - kStreamHeaderSize);
-        const std::vector<uint8_t> bytes = CutBytes(*disk.file, first.file, first.begin, back);
-        const int64_t begin = SF_PsCutBegin(bytes.data(), bytes.size(), int64_t(first.begin - back),
-                                            int64_t(first.begin), VideoCodecOf(*disk.file, first.file),
-                                            &first.cut_edits);
-        if (begin >= int64_t(kStreamHeaderSize))
-            first.begin = uint64_t(begin);
-    }
-    Piece& last = pieces.back();
-    last.end = std::max(last.begin, PartEnd(last.file, last.keyframes, to));
-    if (last.end < last.file.data_length) {
-        // A program stream ends after the pictures that end inside the next keyframe's pack, and
-        // before a keyframe that begins at the end of the PES before that pack.
-        const uint64_t back =
-            last.end > kStreamHeaderSize ? std::min<uint64_t>(SF_PS_BACK_BYTES, last.end - kStreamHeaderSize) : 0;
-        const std::vector<uint8_t> bytes = CutBytes(*disk.file, last.file, last.end, back);
-        const int64_t end = SF_PsCutEnd(bytes.data(), bytes.size(), int64_t(last.end - back), int64_t(last.end),
-                                        VideoCodecOf(*disk.file, last.file), &last.cut_edits);
-        if (end > int64_t(last.end) && uint64_t(end) <= last.file.data_length)
-            last.end = uint64_t(end);
-    }
+    return StartStream(disk.file, std::move(pieces), blockKiB, callback, user);
+}
+
+int DR_FILE_GetStreamByFileTime(const char* fileName, const DR_DateTime* begin, const DR_DateTime* end,
+                                unsigned int blockKiB, DR_StreamCallback callback, void* user)
+{
+    int64_t from = 0, to = 0;
+    if (fileName == nullptr || callback == nullptr || !ToTime(begin, &from) || !ToTime(end, &to) || to < from)
+        return Fail(DR_ERR_BAD_ARGUMENT);
+    OpenedDisk disk;
+    FileEntry entry;
+    if (!OpenNamedFile(fileName, &disk, &entry))
+        return -1;
+    if (!HoldsRange(entry, from, to))
+        return Fail(DR_ERR_TIME_NOT_IN_FILE);
+    std::vector<Piece> pieces;
+    pieces.push_back(CutPiece(*disk.file, entry, from, to));
     return StartStream(disk.file, std::move(pieces), blockKiB, callback, user);
 }
 

@@ -101,13 +101,21 @@ int DR_FILE_FindClose(int handle);
 // into the file's data (0 = right after the stream header).
 int DR_FILE_GetStreamByFile(const char* fileName, unsigned int blockKiB, unsigned int startOffset,
                             DR_StreamCallback callback, void* user);
-// From the keyframe at or before the first picture of second begin to the first keyframe of a
-// second after end, across the channel's files of that volume. A file the range starts at or
-// before is taken from its data start, one it ends at or after up to its data end. A file that
-// only touches the range (it ends at second begin, or it begins at second end of a longer range)
-// is not part of it: the range of a file's own start and end gives that file as it is.
+// Every recording of the channel on that volume that holds seconds of the range, one after another
+// in the order the recorder wrote them (two recordings over the same seconds, written before and
+// after the recorder's clock was set back, are both part of it), each cut to the range: from the
+// keyframe at or before the first picture of second begin to the first keyframe of a second after
+// end. A recording the range starts at or before is taken from its data start, one it ends at or
+// after up to its data end. A recording that only touches the range (it ends at second begin, or it
+// begins at second end of a longer range) is not part of it: the range of a recording's own start
+// and end gives that recording as it is, with any other that holds those seconds too.
 int DR_FILE_GetStreamByTime(const DR_DiskPath* disk, const DR_DateTime* begin, const DR_DateTime* end, int channel,
                             unsigned int blockKiB, DR_StreamCallback callback, void* user);
+// One found recording (the name a search gave) cut to a range, as DR_FILE_GetStreamByTime cuts each
+// of its recordings: nothing of another recording, whatever seconds they share. DR_ERR_NO_FILE for a
+// name no search gave; DR_ERR_TIME_NOT_IN_FILE when the recording holds no second of the range.
+int DR_FILE_GetStreamByFileTime(const char* fileName, const DR_DateTime* begin, const DR_DateTime* end,
+                                unsigned int blockKiB, DR_StreamCallback callback, void* user);
 // Non-zero when the next data block comes from the keyframe at or before the first picture of
 // that second (the data start of a file that begins there).
 int DR_FILE_SetPosByTime(int handle, const DR_DateTime* time);

@@ -110,7 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                   ? DR_FILE_GetStreamByTime(&disk, &second, &second, channel, 64, &Sink, &inFile)
                                   : -1;
                 Drain(u, -1);
-                Check(!byFile.outOfOrder && !byTime.outOfOrder && !inFile.outOfOrder);
+                // The second by the file's own entry, as the player and the downloader open it.
+                Delivery entrySecond;
+                const int v = n == 1 && SecondIn(r.start_time, &second)
+                                  ? DR_FILE_GetStreamByFileTime(r.name, &second, &second, 64, &Sink, &entrySecond)
+                                  : -1;
+                Drain(v, -1);
+                Check(!byFile.outOfOrder && !byTime.outOfOrder && !inFile.outOfOrder && !entrySecond.outOfOrder);
             }
             DR_FILE_FindClose(h);
         }

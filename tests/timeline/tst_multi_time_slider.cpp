@@ -143,7 +143,9 @@ private slots:
 
     // A recording shorter than a column is painted one column wide. A click on the columns
     // painted for it plays it, at the station's widths and wherever the recording falls on its
-    // column: the time under the column may lie before its start or past its end.
+    // column: the time under the column may lie before its start or past its end, and then the
+    // click plays it from its start (from its last second, it showed a second of it and ran on
+    // into whatever was recorded next).
     void clickOnAShortBarPlaysItsRecording_data()
     {
         QTest::addColumn<int>("width");
@@ -181,7 +183,11 @@ private slots:
                 QCOMPARE(clicks.count(), 1);
                 QCOMPARE(clicks.at(0).at(0).toInt(), 3);
                 const time_t t = clicks.at(0).at(1).value<time_t>();
-                QVERIFY2(WallSeconds(begin) <= t && t < WallSeconds(end),
+                const QRect panel = CMultiChartView::PanelRectFor(f.slider.View()->size());
+                const qint64 under =
+                    WallSeconds(kDay) + qint64(std::trunc(double(x - panel.left()) * 86400 / panel.width()));
+                const bool holds = WallSeconds(begin) <= under && under < WallSeconds(end);
+                QVERIFY2(holds ? t == under : t == WallSeconds(begin),
                          qPrintable(QStringLiteral("%1 to %2, column %3: %4")
                                         .arg(begin.toString(QStringLiteral("hh:mm:ss")),
                                              end.toString(QStringLiteral("hh:mm:ss")))

@@ -241,13 +241,14 @@ private slots:
                 for (int x = run->left; x < run->right; ++x) {
                     const std::optional<qint64> t = ClickSecond(s, x, kPanelLeft, width, bars);
                     QVERIFY(t);
-                    // A recording holds the second: the second under the pointer, or else one of
-                    // a recording painted on this column.
+                    // A recording holds the second: the second under the pointer, or else the
+                    // start of a recording painted on this column (played from its beginning,
+                    // not from a last second that runs on into the next recording).
                     const bool under = *t == *s.SecondAt(x, kPanelLeft, width);
                     const bool played = std::any_of(bars.cbegin(), bars.cend(), [&](const Projection& p) {
                         const std::optional<PixelRun> r =
                             BarPixels(double(p.x1), double(p.x2), s.Min(), s.Max(), kPanelLeft, width);
-                        return p.x1 <= *t && *t < p.x2 && (under || (r && r->left <= x && x < r->right));
+                        return p.x1 <= *t && *t < p.x2 && (under || (r && r->left <= x && x < r->right && *t == p.x1));
                     });
                     QVERIFY2(played, qPrintable(QStringLiteral("recording %1..%2, column %3: second %4")
                                                     .arg(bar.x1)
@@ -260,9 +261,9 @@ private slots:
     }
 
     // Where a click lands: in a recording, the second under the pointer; on the column of a short
-    // recording that does not hold it, that recording's first or last second (the nearest
-    // recording's, when the column holds several); on the time line between recordings, the
-    // second under the pointer, as before.
+    // recording that does not hold it, that recording's start (the earliest recording's, when the
+    // column holds several), also where the column lies past its end; on the time line between
+    // recordings, the second under the pointer, as before.
     void clickSecond_data()
     {
         QTest::addColumn<int>("width");
@@ -272,12 +273,16 @@ private slots:
         QTest::addColumn<qint64>("second");
         const Range day(0, 86400);
         // 1024 x 768: 515 columns for the day, 168 s each.
-        QTest::newRow("1024: 40 s painted on a column past its end: its last second")
-            << 515 << day << Bars{{32470, 32510}} << 194 << qint64(32509);
+        QTest::newRow("1024: 40 s painted on a column past its end: its start")
+            << 515 << day << Bars{{32470, 32510}} << 194 << qint64(32470);
+        QTest::newRow("1024: 40 s painted on a column past its end, 2 h before the next: its start")
+            << 515 << day << Bars{{32470, 32510}, {39670, 39710}} << 194 << qint64(32470);
         QTest::newRow("1024: 40 s painted on a column before its start: its first second")
             << 515 << day << Bars{{32400, 32440}} << 193 << qint64(32400);
-        QTest::newRow("1024: two in one column: the nearer one's")
-            << 515 << day << Bars{{32470, 32490}, {32500, 32520}} << 194 << qint64(32519);
+        QTest::newRow("1024: two in one column past their ends: the earlier one's start")
+            << 515 << day << Bars{{32470, 32490}, {32500, 32520}} << 194 << qint64(32470);
+        QTest::newRow("1024: two in one column, listed latest first: the earlier one's start")
+            << 515 << day << Bars{{32500, 32520}, {32470, 32490}} << 194 << qint64(32470);
         QTest::newRow("1024: the column after a short one: the time line's second")
             << 515 << day << Bars{{32470, 32510}} << 195 << qint64(32714);
         QTest::newRow("1366, 1 h: 1 s painted from the column before it: its first second")

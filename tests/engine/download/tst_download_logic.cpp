@@ -1,4 +1,4 @@
-// The downloader's pure rules: which files hold a time, the expected size of a window, the
+// The downloader's pure rules: the pieces of a window, the expected size of a window, the
 // progress figure, the package size and the names and folders of output files.
 
 #include <QtTest>
@@ -20,14 +20,6 @@ SingleFilePtr File(const char* name, time_t start, time_t end, std::uint64_t siz
     return std::make_shared<CSingleFile>(name, "", size, start, end, 1, label, channel);
 }
 
-QString Names(const SingleFileList& files)
-{
-    QStringList names;
-    for (const SingleFilePtr& f : files)
-        names << QString::fromStdString(f->GetName());
-    return names.join(',');
-}
-
 time_t Local(int y, int mo, int d, int h, int mi, int s)
 {
     return Varpen::MakeTime(RecordTime{y, mo, d, h, mi, s});
@@ -45,27 +37,49 @@ private slots:
         tzset();
     }
 
-    void findFilesAtTime_data()
+    // The pieces of a job by time, walked as the downloader walks them: every recording that has
+    // seconds in the window, in the list's order, each cut to the window.
+    void nextPieces_data()
     {
-        QTest::addColumn<qint64>("t");
+        QTest::addColumn<qint64>("begin");
+        QTest::addColumn<qint64>("end");
         QTest::addColumn<QString>("expected");
-        // a [100,200) b [200,300), gap, c [400,500) and d [400,450) start together, e [600,700)
-        QTest::newRow("inside first") << qint64(150) << "a";
-        QTest::newRow("start of first") << qint64(100) << "a";
-        QTest::newRow("end belongs to the next") << qint64(200) << "b";
-        QTest::newRow("gap takes the next start and its twins") << qint64(350) << "c,d";
-        QTest::newRow("inside twins") << qint64(420) << "c,d";
-        QTest::newRow("only the longer twin") << qint64(460) << "c";
-        QTest::newRow("before everything") << qint64(10) << "a";
-        QTest::newRow("after everything") << qint64(800) << "";
+        // In the order written: a [100,200) b [200,300), gap, c [400,500) and d [400,450) start
+        // together, e [600,700); then the clock went back: f [150,250) and g [250,350).
+        QTest::newRow("inside one") << qint64(120) << qint64(150) << "a 120-150";
+        QTest::newRow("across a change") << qint64(150) << qint64(250) << "a 150-200, b 200-250, f 150-250";
+        QTest::newRow("a window ending where a file starts") << qint64(100) << qint64(200) << "a 100-200, f 150-200";
+        QTest::newRow("a window beginning where a file ends") << qint64(300) << qint64(420)
+                                                              << "c 400-420, d 400-420, g 300-350";
+        QTest::newRow("twins") << qint64(420) << qint64(460) << "c 420-460, d 420-450";
+        QTest::newRow("in a gap") << qint64(520) << qint64(580) << "";
+        QTest::newRow("everything") << qint64(0) << qint64(1000)
+                                    << "a 100-200, b 200-300, c 400-500, d 400-450, e 600-700, f 150-250, g 250-350";
     }
-    void findFilesAtTime()
+    void nextPieces()
     {
-        QFETCH(qint64, t);
+        QFETCH(qint64, begin);
+        QFETCH(qint64, end);
         QFETCH(QString, expected);
         const SingleFileList files{File("a", 100, 200), File("b", 200, 300), File("c", 400, 500), File("d", 400, 450),
-                                   File("e", 600, 700)};
-        QCOMPARE(Names(FindFilesAtTime(files, t)), expected);
+                                   File("e", 600, 700), File("f", 150, 250), File("g", 250, 350)};
+        QStringList pieces;
+        DownloadPiece piece;
+        for (int after = -1; NextPiece(files, after, begin, end, &piece); after = piece.index)
+            pieces << QStringLiteral("%1 %2-%3")
+                          .arg(QString::fromStdString(files[std::size_t(piece.index)]->GetName()))
+                          .arg(qint64(piece.start))
+                          .arg(qint64(piece.end));
+        QCOMPARE(pieces.join(QStringLiteral(", ")), expected);
+    }
+
+    // Recordings written before and after the recorder's clock went back each count in a window
+    // over the seconds they share.
+    void estimateCountsEveryRecording()
+    {
+        const SingleFileList files{File("first pass", 100, 199), File("second pass", 150, 249, 3000)};
+        QCOMPARE(qint64(EstimateDataSize(files, 100, 249)), qint64(4000));
+        QCOMPARE(qint64(EstimateDataSize(files, 150, 199)), qint64(500 + 1500));
     }
 
     void estimateSizeInWindow_data()

@@ -861,16 +861,21 @@ private slots:
             QVERIFY2(!QFileInfo(f).fileName().startsWith('.') && QFileInfo(f).size() > kHeader, qPrintable(f));
     }
 
-    // Records whose end lies before their start (a damaged index): every walk ends, with an error.
-    void recordEndingBeforeItStarts_data()
+    // Records whose end lies before their start (a damaged index) hold no seconds: a job by time
+    // walks past them to the good recordings of its window, and ends.
+    void recordEndingBeforeItStartsIsPassed_data()
     {
         QTest::addColumn<bool>("first");
-        QTest::newRow("the window's first record") << true;
-        QTest::newRow("a record after a good one") << false;
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<int>("outputs");
+        QTest::newRow("the window's first record") << true << "0,-1,3 5,2,3 2,2,0" << 1;
+        QTest::newRow("a record after a good one") << false << "0,-1,3 5,0,3 5,2,3 2,2,0" << 2;
     }
-    void recordEndingBeforeItStarts()
+    void recordEndingBeforeItStartsIsPassed()
     {
         QFETCH(bool, first);
+        QFETCH(QString, sequence);
+        QFETCH(int, outputs);
         // Start and end swapped, over the second recording's data.
         const SingleFilePtr& donor = m_files[1];
         const time_t s = first ? m_s0 + 6 : m_s0 + 5;
@@ -883,19 +888,10 @@ private slots:
         d.SetUseIndex(true);
         QVERIFY(d.SetTask(std::make_unique<CStreamDownloaderParam>(m_tiny.FirstChannel())));
         const time_t begin = first ? m_s0 + 5 : m_s0;
-        if (first) {
-            // The window starts where only the damaged record follows.
-            QVERIFY(!d.StartByTime(files, begin, m_s0 + 16));
-            QVERIFY(!d.GetLastError().empty());
-            QCOMPARE(rec.Sequence(), QString());
-            QCOMPARE(AllFiles(m_out), QStringList());
-            return;
-        }
         QVERIFY(d.StartByTime(files, begin, m_s0 + 16));
         QTRY_VERIFY_WITH_TIMEOUT(rec.Ended(), kJobTimeout_ms);
-        QCOMPARE(rec.Sequence(), QString("0,-1,3 5,0,3 3,0,0"));
-        QVERIFY(!d.GetLastError().empty());
-        QCOMPARE(OutputFiles(m_out).size(), 1);
+        QCOMPARE(rec.Sequence(), sequence);
+        QCOMPARE(OutputFiles(m_out).size(), outputs);
         QCOMPARE(AllFiles(m_out), OutputFiles(m_out));
     }
 

@@ -215,8 +215,8 @@ void TestWallClock::indexTimesAcrossTheRepeatedHour()
         QVERIFY2(qint64(found[1].start) == Wall(2, 35) && qint64(found[1].end) == Wall(2, 50), qPrintable(in));
         QVERIFY2(qint64(found[2].start) == Wall(2, 50) && qint64(found[2].end) == Wall(3, 5), qPrintable(in));
 
-        // The search gives the same in time order; 02:52 is found in the crossing file, 02:10 in
-        // the second pass.
+        // The search gives the same in the order written; 02:52 is found in the crossing file,
+        // 02:10 in the second pass.
         SingleFileList files;
         QVERIFY2(
             CFileSearch().SearchChannelFiles(files, root.toStdString(), 1, "NVR_1", Wall(0, 0), Wall(23, 0), 0, true),
@@ -224,10 +224,10 @@ void TestWallClock::indexTimesAcrossTheRepeatedHour()
         QVERIFY2(files.size() == 3, qPrintable(in));
         int index = -1;
         time_t at = -1;
-        QVERIFY2(FindFileByTime(files, MakeTime(RecordTime{2025, 10, 26, 2, 52, 0}), index, at) && index == 2 &&
+        QVERIFY2(FindFileByTime(files, MakeTime(RecordTime{2025, 10, 26, 2, 52, 0}), index, at) && index == 1 &&
                      qint64(at) == Wall(2, 52),
                  qPrintable(in));
-        QVERIFY2(FindFileByTime(files, MakeTime(RecordTime{2025, 10, 26, 2, 10, 0}), index, at) && index == 0,
+        QVERIFY2(FindFileByTime(files, MakeTime(RecordTime{2025, 10, 26, 2, 10, 0}), index, at) && index == 2,
                  qPrintable(in));
     }
 }
@@ -235,7 +235,7 @@ void TestWallClock::indexTimesAcrossTheRepeatedHour()
 // varpen-sample recording through both clock changes of its zone: as a recorder does, a file
 // closes at the change and the next one opens there, so that no name ends before it starts and
 // every file's span is as long as its recording; the engine lists every file, in any zone, where
-// its name puts it.
+// its name puts it, in the order written.
 void TestWallClock::sampleFolderAcrossBothChanges()
 {
     struct Case {
@@ -273,9 +273,8 @@ void TestWallClock::sampleFolderAcrossBothChanges()
             for (const SingleFilePtr& f : files)
                 listed << WallDateTime(f->GetStartTime()).toString(Qt::ISODate) + QLatin1Char('/') +
                               WallDateTime(f->GetEndTime()).toString(Qt::ISODate);
-            QStringList sorted = want;
-            std::sort(sorted.begin(), sorted.end());
-            QVERIFY2(listed == sorted,
+            // In the order written: the second pass after the first.
+            QVERIFY2(listed == want,
                      qPrintable(QStringLiteral("%1 in %2: %3").arg(c.date, zone, listed.join(QLatin1Char(' ')))));
         }
     }

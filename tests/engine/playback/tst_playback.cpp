@@ -1024,6 +1024,133 @@ private slots:
         engine.StopPlayback();
     }
 
+    // "Frame" pressed again and again from a second before a file change: every press shows the
+    // next picture of every window, across the change (the last picture of a file, then the
+    // first of the next, as a window alone does), and play then goes on in the next file from the
+    // picture shown. Windows in step held still at the end of their files: their next files were
+    // open but none of their pictures shown, and a step for all paused them instead.
+    void frameStepsCrossAFileChange_data()
+    {
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<bool>("inStep");
+        QTest::newRow("one window alone") << 1 << false;
+        QTest::newRow("one window in step") << 1 << true;
+        QTest::newRow("four windows in step") << 4 << true;
+    }
+    void frameStepsCrossAFileChange()
+    {
+        QFETCH(int, windows);
+        QFETCH(bool, inStep);
+        const int fps = m_chain.fps;
+        const time_t boundary = m_chain.files[1].start;
+        QCOMPARE(m_chain.files[0].end, boundary);
+        const time_t from = boundary - 1;
+        std::vector<std::unique_ptr<VideoSurface>> surfaces;
+        std::vector<std::unique_ptr<CPlayBackInteraction>> engines;
+        for (int i = 0; i < windows; ++i) {
+            surfaces.push_back(std::make_unique<VideoSurface>());
+            engines.push_back(std::make_unique<CPlayBackInteraction>());
+            QVERIFY(playtest::SearchSample(*engines.back(), m_chain));
+            QVERIFY(engines.back()->StartPlayback(surfaces.back()->surfaceId(), from));
+        }
+        auto all = [&](auto pred) {
+            return std::all_of(engines.begin(), engines.end(), [&](const auto& e) { return pred(*e); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(all([&](CPlayBackInteraction& e) { return e.GetCurrentTimeMs() == from * 1000; }),
+                                 kSettle_ms);
+        SyncByHand sync;
+        sync.SetWallClock([this] { return m_clock->NowNs() / 1'000'000; });
+        sync.SetCrossingPasses(1 << 20);
+        if (inStep) {
+            for (int i = 0; i < windows; ++i)
+                QVERIFY(sync.AddInteraction(engines[i].get(), surfaces[i]->surfaceId()));
+            sync.Begin();
+            sync.PassNow();  // a pass while they play: the step knows each window's file
+            QVERIFY(sync.Pause(true));
+            sync.PassNow();
+        } else {
+            QVERIFY(engines[0]->Pause(true));
+        }
+        auto shown = [&](int i) {
+            vrend_test_WaitSettled(engines[i]->GetPlayPort(), kSettle_ms);
+            return playtest::FrameCode(surfaces[i]->currentImage(), fps);
+        };
+        auto label = [&](qint64 code) {
+            return code < 0 ? QStringLiteral("none")
+                            : QStringLiteral("%1.%2")
+                                  .arg((code / fps) % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(code % fps, 2, 10, QLatin1Char('0'));
+        };
+        // What each press showed: one picture when all windows show the same, else each one's.
+        QStringList seen, expected;
+        const qint64 lastOfFile = qint64(boundary) * fps - 1;
+        // From xx.00, a second before the change: 10 presses to xx.10, 14 to the file's last
+        // picture xx.24, then 8 into the next file.
+        for (int press = 1; press <= 32; ++press) {
+            if (inStep) {
+                QVERIFY(sync.StepForward());
+                sync.PassNow();
+            } else {
+                QVERIFY(engines[0]->StepForward());
+            }
+            QStringList codes;
+            bool atEnd = false;
+            for (int i = 0; i < windows; ++i) {
+                const qint64 code = shown(i);
+                codes << label(code);
+                atEnd = atEnd || code == lastOfFile;
+            }
+            codes.removeDuplicates();
+            seen << codes.join(QLatin1Char('/'));
+            expected << label(qint64(from) * fps + press);
+            // The operator's next press comes after the window has opened its next file, as it
+            // does by itself once it has shown the last picture of its file.
+            const auto onNextFile = [](CPlayBackInteraction& e) {
+                const Varpen::PlayState state = e.GetPlayState();
+                return state.index == 1 && !state.opening;
+            };
+            if (atEnd)
+                QTRY_VERIFY_WITH_TIMEOUT(all(onNextFile), kSettle_ms);
+        }
+        QCOMPARE(seen.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+
+        // Play goes on from the picture shown, all windows together, in the next file: each shows
+        // the picture after it at once (its clock starts there), and no pass steps it further
+        // while the clock stands.
+        const qint64 stepped = qint64(boundary) * fps + 7;
+        if (inStep) {
+            QVERIFY(sync.NormalSpeed());
+            sync.PassNow();
+            sync.PassNow();
+        } else {
+            QVERIFY(engines[0]->NormalSpeed());
+        }
+        for (int i = 0; i < windows; ++i) {
+            QVERIFY(!engines[i]->IsPaused());
+            QCOMPARE(label(shown(i)), label(stepped + 1));
+        }
+        for (int frames = 0; !all([&](CPlayBackInteraction& e) { return e.GetCurrentTime() >= boundary + 1; });
+             ++frames) {
+            QVERIFY2(frames < 200, "the windows did not play on in the next file");
+            m_clock->Advance(kFrameNs);
+            for (const auto& e : engines)
+                vrend_test_WaitSettled(e->GetPlayPort(), kSettle_ms);
+            if (inStep)
+                sync.PassNow();
+        }
+        qint64 lowest = std::numeric_limits<qint64>::max(), highest = -1;
+        for (int i = 0; i < windows; ++i) {
+            QCOMPARE(engines[i]->GetPlayState().index, 1);
+            lowest = std::min(lowest, shown(i));
+            highest = std::max(highest, shown(i));
+        }
+        QVERIFY2(highest - lowest <= 1, qPrintable(label(lowest) + QLatin1Char('/') + label(highest)));
+        if (inStep) {
+            sync.End();
+            sync.StopAll();
+        }
+    }
+
     // A start for all returns at once, while the windows still wait for their streams; the
     // windows go on together once each shows its first picture, and one whose recording cannot
     // be played leaves the step with error 1 while the others play.

@@ -618,6 +618,70 @@ private slots:
         sync.StopAll();
     }
 
+    // Two windows in step across a set-back of the recorder's clock: each file's second pass starts
+    // an hour before its first pass ended. The one that reached the second pass first is held at
+    // its first picture while the other still plays the end of the first pass (earlier in the order
+    // written, although later by the clock), which is not held back for an hour; both then go on
+    // together, each from its own recording time.
+    void windowsInStepCrossASetBackInTheOrderWritten()
+    {
+        class SetBackMember : public ScriptedMember {
+        public:
+            std::int64_t GetWrittenShiftMs(int index) override { return index >= 1 ? 3600 * 1000 : 0; }
+            std::int64_t from_ms = -2;
+            bool PlayOnAt(std::int64_t at_ms) override
+            {
+                from_ms = at_ms;
+                return PlayOn();
+            }
+        };
+        SyncByHand sync;
+        SetBackMember a, b;
+        for (SetBackMember* m : {&a, &b}) {
+            QVERIFY(sync.AddInteraction(m));
+            m->At(0, 3598);
+        }
+        sync.PassNow();
+        a.At(1, -1);  // a opened its next file (the second pass), paused
+        a.paused = true;
+        b.At(0, 3599, 900);
+        sync.PassNow();
+        QVERIFY(a.stepping);
+        a.At(1, 0);  // its first picture: an hour back on the clock
+        sync.PassNow();
+        QVERIFY2(!b.paused, "the window still in the first pass was held back as an hour ahead");
+        QVERIFY2(a.paused, "the window in the second pass went on before the other came there");
+        b.At(1, -1);
+        b.paused = true;
+        sync.PassNow();
+        b.At(1, 0);
+        sync.PassNow();
+        QVERIFY(!a.paused && !a.stepping && !b.paused && !b.stepping);
+        // Each goes on from a time of its own recording (the group's clock, which stood here, a
+        // moment before the second pass's first picture), not from the axis the step compares on
+        // (an hour later).
+        for (SetBackMember* m : {&a, &b})
+            QVERIFY2(m->from_ms == -2 || (m->from_ms > (T0 - 60) * 1000 && m->from_ms < (T0 + 60) * 1000),
+                     qPrintable(QString::number(m->from_ms - T0 * 1000)));
+        sync.StopAll();
+
+        // A frame for all with one window a picture into the second pass and one at the end of the
+        // first: a picture apart in the order written, both step (an hour apart on the clock, the
+        // one in the first pass was paused).
+        SyncByHand steps;
+        SetBackMember c, d;
+        for (SetBackMember* m : {&c, &d})
+            QVERIFY(steps.AddInteraction(m));
+        c.At(1, 0);
+        d.At(0, 3599);
+        c.paused = d.paused = true;
+        QVERIFY(steps.StepForward());
+        steps.PassNow();
+        QVERIFY(c.stepping);
+        QVERIFY2(d.stepping, "the window at the end of the first pass was not stepped");
+        steps.StopAll();
+    }
+
     // The owner removes a window while a pass is busy with another one: it does not wait for that
     // pass, and the controller does not call the removed window again. A window removed while the
     // controller is calling it is given back once that call has ended, and is not called again.
@@ -702,25 +766,41 @@ private slots:
         QCOMPARE(busy.pauses.load(), 1);  // the resume that replaced the pause
     }
 
+    // A step for all. A member changing file (its next file open, none of its pictures shown)
+    // steps into it, as a window alone does; one with no picture for another reason (not
+    // playing, a start still opening) is paused.
     void syncStep_data()
     {
+        using Flags = std::vector<bool>;
         QTest::addColumn<Times>("times");
-        QTest::addColumn<std::vector<bool>>("playing");
+        QTest::addColumn<Flags>("playing");
+        QTest::addColumn<Flags>("changing");
         QTest::addColumn<Actions>("expected");
         QTest::newRow("earlier steps, 5 s later is paused")
-            << Times{T0, T0 + 5} << std::vector<bool>{true, true} << Actions{S, P};
-        QTest::newRow("within 2 s both step") << Times{T0 + 1, T0} << std::vector<bool>{true, true} << Actions{S, S};
+            << Times{T0, T0 + 5} << Flags{true, true} << Flags{} << Actions{S, P};
+        QTest::newRow("within 2 s both step") << Times{T0 + 1, T0} << Flags{true, true} << Flags{} << Actions{S, S};
         QTest::newRow("exactly 2 s apart is paused")
-            << Times{T0, T0 + 2} << std::vector<bool>{true, true} << Actions{S, P};
-        QTest::newRow("not playing is skipped") << Times{T0, T0} << std::vector<bool>{true, false} << Actions{S, N};
-        QTest::newRow("no time is paused") << Times{-1, T0} << std::vector<bool>{false, true} << Actions{P, S};
+            << Times{T0, T0 + 2} << Flags{true, true} << Flags{} << Actions{S, P};
+        QTest::newRow("not playing is skipped") << Times{T0, T0} << Flags{true, false} << Flags{} << Actions{S, N};
+        QTest::newRow("no time is paused") << Times{-1, T0} << Flags{false, true} << Flags{} << Actions{P, S};
+        QTest::newRow("a start still opening is paused")
+            << Times{-1, T0} << Flags{true, true} << Flags{false, false} << Actions{P, S};
+        QTest::newRow("all four changing file step into their next files")
+            << Times{-1, -1, -1, -1} << Flags{true, true, true, true} << Flags{true, true, true, true}
+            << Actions{S, S, S, S};
+        QTest::newRow("one changing file, the others at their last pictures: all step")
+            << Times{-1, T0, T0} << Flags{true, true, true} << Flags{true, false, false} << Actions{S, S, S};
+        QTest::newRow("changing file beside one 5 s later: the later is paused")
+            << Times{-1, T0, T0 + 5} << Flags{true, true, true} << Flags{true, false, false} << Actions{S, S, P};
+        QTest::newRow("not playing is never stepped") << Times{-1} << Flags{false} << Flags{true} << Actions{P};
     }
     void syncStep()
     {
         QFETCH(Times, times);
         QFETCH(std::vector<bool>, playing);
+        QFETCH(std::vector<bool>, changing);
         QFETCH(Actions, expected);
-        QCOMPARE(Varpen::PlanSyncStep(times, playing), expected);
+        QCOMPARE(Varpen::PlanSyncStep(times, playing, changing), expected);
     }
 
     void controllerRefusals()

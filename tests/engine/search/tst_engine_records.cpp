@@ -13,6 +13,10 @@ class TestEngineRecords : public QObject {
 private slots:
     void findFileByTime_data();
     void findFileByTime();
+    void findFileByTimeInTheOrderWritten_data();
+    void findFileByTimeInTheOrderWritten();
+    void writtenShifts_data();
+    void writtenShifts();
     void cloneWithRangeKeepsSource();
     void stamps_data();
     void stamps();
@@ -56,6 +60,70 @@ void TestEngineRecords::findFileByTime()
     QCOMPARE(FindFileByTime(files, t, gotIndex, gotStart), found);
     QCOMPARE(gotIndex, index);
     QCOMPARE(qint64(gotStart), startAt);
+}
+
+// Lists in the order the recorder wrote them, across a set-back of its clock: "a" [100,200) then
+// "b" [150,250) written after the clock went back 50 s, then "c" [400,500) and "d" [300,350) after
+// another set-back across a gap.
+void TestEngineRecords::findFileByTimeInTheOrderWritten_data()
+{
+    QTest::addColumn<qint64>("t");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qint64>("startAt");
+    QTest::newRow("before everything: the first to start") << qint64(50) << true << 0 << qint64(100);
+    QTest::newRow("first pass alone") << qint64(120) << true << 0 << qint64(120);
+    QTest::newRow("recorded twice: the first pass") << qint64(160) << true << 0 << qint64(160);
+    QTest::newRow("first pass's end: the second pass") << qint64(200) << true << 1 << qint64(200);
+    QTest::newRow("second pass alone") << qint64(249) << true << 1 << qint64(249);
+    QTest::newRow("gap: the earliest start after it, not the next written") << qint64(260) << true << 3
+                                                                             << qint64(300);
+    QTest::newRow("inside the last written") << qint64(320) << true << 3 << qint64(320);
+    QTest::newRow("gap before the third") << qint64(360) << true << 2 << qint64(400);
+    QTest::newRow("after everything") << qint64(500) << false << -1 << qint64(-1);
+}
+
+void TestEngineRecords::findFileByTimeInTheOrderWritten()
+{
+    QFETCH(qint64, t);
+    QFETCH(bool, found);
+    QFETCH(int, index);
+    QFETCH(qint64, startAt);
+    const SingleFileList files{File(100, 200), File(150, 250), File(400, 500), File(300, 350)};
+    int gotIndex = -1;
+    time_t gotStart = -1;
+    QCOMPARE(FindFileByTime(files, t, gotIndex, gotStart), found);
+    QCOMPARE(gotIndex, index);
+    QCOMPARE(qint64(gotStart), startAt);
+}
+
+void TestEngineRecords::writtenShifts_data()
+{
+    QTest::addColumn<QList<qint64>>("times");  // start, end of each file in the order written
+    QTest::addColumn<QList<qint64>>("shifts");
+    QTest::newRow("forward only") << QList<qint64>{100, 200, 200, 300, 400, 500} << QList<qint64>{0, 0, 0};
+    QTest::newRow("set back an hour at a file change")
+        << QList<qint64>{0, 3600, 0, 600, 600, 1200} << QList<qint64>{0, 3600, 3600};
+    QTest::newRow("second pass over part of the first")
+        << QList<qint64>{100, 200, 150, 250, 250, 300} << QList<qint64>{0, 50, 50};
+    QTest::newRow("two set-backs add up") << QList<qint64>{100, 200, 150, 250, 240, 260}
+                                          << QList<qint64>{0, 50, 60};
+    QTest::newRow("a gap after the set-back keeps the shift")
+        << QList<qint64>{100, 200, 150, 160, 900, 1000} << QList<qint64>{0, 50, 50};
+    QTest::newRow("clock set forward: no shift") << QList<qint64>{100, 200, 3800, 3900} << QList<qint64>{0, 0};
+}
+
+void TestEngineRecords::writtenShifts()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<qint64>, shifts);
+    SingleFileList files;
+    for (int i = 0; i + 1 < times.size(); i += 2)
+        files.push_back(File(time_t(times[i]), time_t(times[i + 1])));
+    QList<qint64> got;
+    for (time_t shift : WrittenShifts(files))
+        got << qint64(shift);
+    QCOMPARE(got, shifts);
 }
 
 void TestEngineRecords::cloneWithRangeKeepsSource()

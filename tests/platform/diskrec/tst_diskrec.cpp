@@ -632,6 +632,78 @@ private slots:
         QVERIFY(c.data == expected);
     }
 
+    // Recordings over the same seconds, written in the order X, Y, Z (the recorder's clock went
+    // back 15 s when X ended): the table keeps the order written, a search finds a recording that
+    // starts before one written earlier, a recording by its entry is its bytes alone, and a stream
+    // by time gives every recording that holds seconds of the range, each cut to it.
+    void recordingsOverTheSameSeconds()
+    {
+        const ImageFile x = MakeFile(1, 1, T0 + 5, T0 + 15);
+        const ImageFile y = MakeFile(1, 1, T0, T0 + 10);
+        const ImageFile z = MakeFile(1, 1, T0 + 10, T0 + 20);
+        DiskImageWriter writer;
+        for (const ImageFile& f : {x, y, z})
+            writer.AddFile("", f);
+        const std::string path = temp_.Path("set-back.img");
+        std::string error;
+        QVERIFY2(writer.Write(path, &error), error.c_str());
+
+        const std::vector<Found> found = Search(path, 1, 0, T0, T0 + 30);
+        QCOMPARE(int(found.size()), 3);
+        QCOMPARE(found[0].start, TimeText(T0 + 5));
+        QCOMPARE(found[1].start, TimeText(T0));
+        QCOMPARE(found[2].start, TimeText(T0 + 10));
+        const std::vector<Found> early = Search(path, 1, 0, T0 + 1, T0 + 2);
+        QCOMPARE(int(early.size()), 1);
+        QCOMPARE(early[0].start, TimeText(T0));
+
+        auto collect = [](int handle) {
+            return handle >= 0 && WaitForEnd(handle) && DR_FILE_GetPos(handle) == DR_POS_DONE &&
+                   DR_FILE_Stop(handle) == 1;
+        };
+        {
+            // Y by its entry from second 3 to second 8: its own bytes from the keyframe that the
+            // first picture of second 3 hangs on (its keyframes lie 40 ms into their seconds) to its
+            // first keyframe after second 8, none of X's.
+            Collector c;
+            const DR_DateTime b = Dt(T0 + 3), e = Dt(T0 + 8);
+            QVERIFY(collect(DR_FILE_GetStreamByFileTime(found[1].name.c_str(), &b, &e, 8, &Collector::Callback, &c)));
+            QCOMPARE(c.header, FileBytes(y, 0, 40));
+            QVERIFY(c.data == FileBytes(y, 40 + 2 * kBytesPerSecond, 40 + 9 * kBytesPerSecond));
+        }
+        {
+            // X by its entry and its own span: X as it is.
+            Collector c;
+            const DR_DateTime b = Dt(T0 + 5), e = Dt(T0 + 15);
+            QVERIFY(collect(DR_FILE_GetStreamByFileTime(found[0].name.c_str(), &b, &e, 8, &Collector::Callback, &c)));
+            QCOMPARE(c.header, FileBytes(x, 0, 40));
+            QVERIFY(c.data == FileBytes(x, 40, x.data.size()));
+        }
+        {
+            // By time over seconds 7-12, in the order written: X from its keyframe before second 7
+            // to its keyframe after second 12, Y from its keyframe before second 7 to its end, Z
+            // from its start to its keyframe after second 12.
+            Collector c;
+            const DR_DateTime b = Dt(T0 + 7), e = Dt(T0 + 12);
+            const DR_DiskPath disk{path.c_str(), {0, 0, 0}};
+            QVERIFY(collect(DR_FILE_GetStreamByTime(&disk, &b, &e, 1, 8, &Collector::Callback, &c)));
+            std::vector<uint8_t> expected;
+            for (const std::vector<uint8_t>& part :
+                 {FileBytes(x, 40 + 1 * kBytesPerSecond, 40 + 8 * kBytesPerSecond),
+                  FileBytes(y, 40 + 6 * kBytesPerSecond, y.data.size()), FileBytes(z, 40, 40 + 3 * kBytesPerSecond)})
+                expected.insert(expected.end(), part.begin(), part.end());
+            QCOMPARE(c.data.size(), expected.size());
+            QVERIFY(c.data == expected);
+        }
+        // A recording holds no second of a range outside it; a name no search gave is no file.
+        Collector c;
+        const DR_DateTime b = Dt(T0), e = Dt(T0 + 3);
+        QCOMPARE(DR_FILE_GetStreamByFileTime(found[2].name.c_str(), &b, &e, 8, &Collector::Callback, &c), -1);
+        QCOMPARE(DR_FILE_GetLastError(), int(DR_ERR_TIME_NOT_IN_FILE));
+        QCOMPARE(DR_FILE_GetStreamByFileTime("no such#7", &b, &e, 8, &Collector::Callback, &c), -1);
+        QCOMPARE(c.calls.load(), 0);
+    }
+
     void streamByTimeRefusals()
     {
         const DR_DiskPath disk{plain_.c_str(), {0, 0, 0}};

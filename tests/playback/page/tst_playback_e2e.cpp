@@ -328,7 +328,8 @@ private slots:
 
     // The time line paints a recording shorter than one of its columns one column wide, and the
     // time under that column may lie past the recording's end. A click there, on the bar the
-    // operator sees, plays that recording: no "Cannot get video from disk.", nothing printed.
+    // operator sees, plays that recording from its start: no "Cannot get video from disk.",
+    // nothing printed.
     void clickPastAShortRecordingsEndPlaysIt_data()
     {
         QTest::addColumn<QSize>("screen");
@@ -416,21 +417,18 @@ private slots:
             qPrintable(
                 QStringLiteral("column %1 is at %2, the recording ends at %3").arg(where.x()).arg(under).arg(end)));
 
-        // The click on it plays that recording to its end.
+        // The click on it plays that recording from its start, and on.
         prompts.Clear();
         g_printed.clear();
         QTest::mouseClick(timeLine->View(), Qt::LeftButton, {}, where);
         QVERIFY(engine->IsPlaying());
         QCOMPARE(page->CurrentWindowIndex(), 0);
-        // A picture of it is shown on the way.
-        bool shownInside = false;
-        const auto playedToTheEnd = [&] {
-            const time_t shownAt = engine->GetCurrentTime();
-            shownInside = shownInside || (begin <= shownAt && shownAt <= end);
-            return prompts.Texts(CPrompt::Notice).contains(QStringLiteral("The video has reach the end."));
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), 15000);
-        QVERIFY(shownInside);
+        time_t firstShown = -1;  // the second of the first picture
+        QTRY_VERIFY_WITH_TIMEOUT((firstShown = engine->GetCurrentTime()) != -1 || !engine->IsPlaying(), 15000);
+        QCOMPARE(firstShown, begin);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->GetCurrentTime() >= begin + 2 || !engine->IsPlaying(), 15000);
+        QVERIFY(engine->IsPlaying());
+        QVERIFY(engine->GetCurrentTime() < end);
         QVERIFY2(!prompts.Texts(CPrompt::Notice).contains(QStringLiteral("Cannot get video from disk.")),
                  qPrintable(prompts.Texts(CPrompt::Notice).join(QLatin1Char('\n'))));
         QCOMPARE(prompts.Count(CPrompt::Warn), 0);
