@@ -1,5 +1,14 @@
 #include "app/WallClock.h"
 
+#include <atomic>
+
+namespace {
+
+// The clock a test set, in ms on the wall count; -1: the machine's own.
+std::atomic<qint64> g_setNow_ms{-1};
+
+}  // namespace
+
 QDateTime WallDateTime(qint64 wall_s)
 {
     return wall_s < 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(wall_s, Qt::UTC);
@@ -8,6 +17,13 @@ QDateTime WallDateTime(qint64 wall_s)
 QDateTime WallDateTimeMs(qint64 wall_ms)
 {
     return wall_ms < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(wall_ms, Qt::UTC);
+}
+
+QDateTime WallDateTime(const QDate& day, const QTime& time)
+{
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(day, time, Qt::UTC);
 }
 
 qint64 WallSeconds(const QDate& day, const QTime& time)
@@ -33,6 +49,14 @@ qint64 WallMs(const QDateTime& shown)
 
 QDateTime WallNow()
 {
+    const qint64 set_ms = g_setNow_ms.load();
+    if (set_ms >= 0)
+        return WallDateTimeMs(set_ms);
     const QDateTime now = QDateTime::currentDateTime();
     return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+void SetWallNowForTests(const QDateTime& now)
+{
+    g_setNow_ms.store(now.isValid() ? WallMs(now) : -1);
 }

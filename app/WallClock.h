@@ -12,6 +12,9 @@
 // A count in seconds as a QDateTime (UTC) that reads as the recorder's clock; invalid for a
 // negative count.
 QDateTime WallDateTime(qint64 wall_s);
+// The date and time of day as a QDateTime (UTC) that reads them: what a date-time editor holds
+// (every date and time, the skipped spring hour of the machine's zone too). Invalid when either is.
+QDateTime WallDateTime(const QDate& day, const QTime& time);
 // The same from milliseconds.
 QDateTime WallDateTimeMs(qint64 wall_ms);
 // The count of what `shown` reads (its date() and time()), in whatever zone it is kept; -1 when it
@@ -20,4 +23,8 @@ qint64 WallSeconds(const QDateTime& shown);
 qint64 WallSeconds(const QDate& day, const QTime& time = QTime(0, 0));
 qint64 WallMs(const QDateTime& shown);
 // The machine's own clock now, as it reads, on the same count (the day the operator calls today).
+// Read it once where a date and a time of day must go together.
 QDateTime WallNow();
+// For tests: the station's clock stands at `now` (as WallNow reads) from here on; an invalid
+// QDateTime gives the machine's clock back.
+void SetWallNowForTests(const QDateTime& now);

@@ -1,5 +1,6 @@
 #include "devicelog/LocalLogWidget.h"
 
+#include "app/WallClock.h"
 #include "app/WorkerReaper.h"
 #include "devicelog/LogBackup.h"
 #include "devicelog/LogChoices.h"
@@ -282,7 +283,7 @@ void CLocalLogWidget::NewSearch()
 
 void CLocalLogWidget::InitFrame()
 {
-    m_ui.m_pLogStopDateTimeEdit->setDateTime(QDateTime(QDate::currentDate().addDays(1), QTime(23, 59, 59)));
+    m_ui.m_pLogStopDateTimeEdit->setDateTime(WallDateTime(WallNow().date().addDays(1), QTime(23, 59, 59)));
 
     m_ui.m_pMainTypecomboBox->clear();
     for (const LogChoice& c : LogMajorChoices())

@@ -362,8 +362,8 @@ bool CEntryTestScript::StepSearch(const QString& argument)
         for (int i = 0; i < count; ++i)
             page->ChannelModel()->setData(channels[i], Qt::Checked, Qt::CheckStateRole);
         Ui_CPlayBackWidget& form = page->Form();
-        form.m_pDateTimeEditBeginTime->setDateTime(QDateTime(day, QTime(0, 0, 0)));
-        form.m_pDateTimeEditEndTime->setDateTime(QDateTime(day, QTime(23, 59, 59)));
+        form.m_pDateTimeEditBeginTime->setDateTime(WallDateTime(day, QTime(0, 0, 0)));
+        form.m_pDateTimeEditEndTime->setDateTime(WallDateTime(day, QTime(23, 59, 59)));
         m_phase = 1;
         form.m_pSearchBtn->click();
     }

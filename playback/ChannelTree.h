@@ -30,7 +30,7 @@ constexpr const char* kGroupIcon = ":/images/Import/GroupList/group.png";
 // recordings. Empty when there is no entry (number -1).
 QString ScanPathFor(bool isDisk, qint64 diskNumber, const QString& sourcePath);
 
-// 00:00:00 local time of every day of the month, first to last, ascending.
+// 00:00:00 of every day of the month on the recorder's clock, first to last, ascending.
 std::vector<time_t> MonthDayStarts(int year, int month);
 
 // The group row's text of a recorder disk type (0 to 2; any other shows like 0).

@@ -1,5 +1,6 @@
 #include "playback/PlayBackWidget.h"
 
+#include "app/WallClock.h"
 #include "app/WorkerReaper.h"
 #include "app/gui/CommonUtilGui.h"
 #include "engine/CheckRemoteFileExistThread.h"
@@ -144,9 +145,8 @@ void CPlayBackWidget::Build(const QSize& screenSize)
     connect(m_pDayChecker.get(), &CCheckRemoteFileExistThread::SignalCheckFinish, this,
             &CPlayBackWidget::OnCheckLocalFinish);
 
-    const QDate today = QDate::currentDate();
-    m_ui.m_pDateTimeEditBeginTime->setDateTime(QDateTime(today, QTime(0, 0, 0)));
-    m_ui.m_pDateTimeEditEndTime->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    const QDate today = WallNow().date();
+    OnSelectDate(today, today);
     UpdateWidget(PlayBar::kStopped);
     ResetTreeSelection();
 
@@ -365,7 +365,7 @@ void CPlayBackWidget::ResetTreeSelection(PickedDays days)
         tree->setCurrentIndex(m_pChannelModel->index(0, 0));
     if (days == PickedDays::Keep)
         return;
-    const QDate today = QDate::currentDate();
+    const QDate today = WallNow().date();
     m_ui.m_pCalendarWidget->SetValidDateRange(today, today);
 }
 

@@ -2,6 +2,7 @@
 // disk type, the recording-day marks of the calendar and the search window's dates.
 #include "playback/PlayBackWidget.h"
 
+#include "app/WallClock.h"
 #include "engine/CheckRemoteFileExistThread.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/Records.h"
@@ -181,8 +182,10 @@ void CPlayBackWidget::OnCheckLocalFinish()
 
 void CPlayBackWidget::OnSelectDate(QDate first, QDate last)
 {
-    m_ui.m_pDateTimeEditBeginTime->setDateTime(QDateTime(first, QTime(0, 0, 0)));
-    m_ui.m_pDateTimeEditEndTime->setDateTime(QDateTime(last, QTime(23, 59, 59)));
+    // The days picked whole, on the recorder's clock: the first day's 00:00:00 is there even
+    // where the machine's clock skips it.
+    m_ui.m_pDateTimeEditBeginTime->setDateTime(WallDateTime(first, QTime(0, 0, 0)));
+    m_ui.m_pDateTimeEditEndTime->setDateTime(WallDateTime(last, QTime(23, 59, 59)));
 }
 
 void CPlayBackWidget::OnClickedCalendar(QDate date)
@@ -195,7 +198,7 @@ void CPlayBackWidget::OnClickedCalendar(QDate date)
         return;
     CMultiTimeSlider* timeLine = m_ui.m_pMultiTimeSlider;
     timeLine->SetDate(day);
-    timeLine->SetCurrentTime(QDateTime(day, QTime(12, 0, 0)));
+    timeLine->SetCurrentTime(WallDateTime(day, QTime(12, 0, 0)));
 }
 
 void CPlayBackWidget::OnItemRightClicked(QModelIndex& index)

@@ -204,7 +204,7 @@ void CPlayBackWidget::OnSearchSelected(int iId)
     QDate first, last;
     m_ui.m_pCalendarWidget->GetDateRange(first, last);
     if (!first.isValid() || !last.isValid() || last < first)
-        first = last = QDate::currentDate();
+        first = last = WallNow().date();
     PrepareSearch(channels, iId, first, last);
     if (RunSearch() == 0)
         return;

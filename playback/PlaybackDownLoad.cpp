@@ -204,10 +204,10 @@ void CPlaybackDownLoad::Init()
 {
     m_ui.setupUi(GetContentFrame());
     m_ui.m_pStopBtn->setEnabled(false);
-    const QDate today = QDate::currentDate();
+    const QDate today = WallNow().date();
     for (int k = 0; k < kPeriodCount; ++k) {
-        PeriodBegin(k)->setDateTime(today.startOfDay());
-        PeriodEnd(k)->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        PeriodBegin(k)->setDateTime(WallDateTime(today, QTime(0, 0, 0)));
+        PeriodEnd(k)->setDateTime(WallDateTime(today, QTime(23, 59, 59)));
     }
     m_pCheckTimer = new QTimer(this);
     m_pCheckTimer->setInterval(kCheck_ms);
@@ -353,11 +353,11 @@ void CPlaybackDownLoad::ResetPeriods()
 {
     m_refill = true;
     ResetProgress();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = WallNow();
     for (int k = 0; k < kPeriodCount; ++k) {
         PeriodBox(k)->setChecked(false);
         PeriodBegin(k)->setDateTime(now);
-        PeriodEnd(k)->setDateTime(QDateTime(now.date(), QTime(23, 59, 59)));
+        PeriodEnd(k)->setDateTime(WallDateTime(now.date(), QTime(23, 59, 59)));
     }
 }
 

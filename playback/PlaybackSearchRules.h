@@ -40,8 +40,8 @@ QString CheckMessage(Check check);
 // one on; `channels` names them (ChannelTree::ListText). Empty when nothing was left out.
 QString NotPlacedMessage(const QString& channels);
 
-// A search covers whole days: from 00:00:00 of the first date to 23:59:59 of the last
-// (local time).
+// A search covers whole days: from 00:00:00 of the first date to 23:59:59 of the last, on the
+// recorder's clock.
 time_t DayStart(const QDate& date);
 time_t DayLast(const QDate& date);
 

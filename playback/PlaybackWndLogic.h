@@ -51,7 +51,7 @@ struct PollActions {
 // stopped cell shows no time and has no clip left.
 PollActions DecidePoll(const PollInput& in, PollLatch& latch);
 
-// "yyyy-MM-dd hh:mm:ss" in local time.
+// "yyyy-MM-dd hh:mm:ss" of a time on the recorder's clock.
 QString FormatOsdTime(time_t t);
 inline constexpr const char* kNoTime = "0000-00-00 00:00:00";
 

@@ -37,7 +37,7 @@ CMultiTimeSlider::CMultiTimeSlider(QWidget* parent) : CTimeSliderBase(parent, Ti
     m_view->VerticalAxis().SetReversed(false);
     m_view->VerticalAxis().SetRange(0, CMultiChartView::kVerticalSpan);
     CreateSeries();
-    SetDate(QDate::currentDate());
+    SetDate(WallNow().date());
     SetZoomLevel(m_zoomLevel);
 }
 
@@ -248,7 +248,7 @@ void CMultiTimeSlider::ClearSegments(int row)
 void CMultiTimeSlider::Reset()
 {
     ClearAllSegments();
-    SetDate(QDate::currentDate());
+    SetDate(WallNow().date());
     m_zoomLevel = Timeline::kZoomMultiWidest;
     SetZoomLevel(m_zoomLevel);
     PostUpdate();

@@ -44,7 +44,7 @@ CTimeSlider::CTimeSlider(QWidget* parent) : CTimeSliderBase(parent, Timeline::kZ
     text->SetTextColour(Qt::white);
     m_view->AddSeries(text);
 
-    SetDate(QDate::currentDate());
+    SetDate(WallNow().date());
     SetZoomLevel(Timeline::kZoomWidest);
 }
 

@@ -170,8 +170,13 @@ bool CTableDelegate::SetDateEditorData(QWidget* editor, const QModelIndex& index
     auto* edit = qobject_cast<QDateTimeEdit*>(editor);
     const QVariant dateTime = index.data(ItemRoles::kDateTime);
     if (dateTime.isValid()) {
-        if (edit)
-            edit->setDateTime(dateTime.toDateTime());
+        if (edit) {
+            // The cell's date and time as they read, in the editor's own kind of value.
+            QDateTime shown = edit->dateTime();
+            shown.setDate(dateTime.toDateTime().date());
+            shown.setTime(dateTime.toDateTime().time());
+            edit->setDateTime(shown);
+        }
         return true;
     }
     const QVariant date = index.data(ItemRoles::kDate);
@@ -189,7 +194,11 @@ bool CTableDelegate::SetDateModelData(QWidget* editor, QAbstractItemModel* model
     const QString format = QStringLiteral("yyyy-MM-dd");
     if (index.data(ItemRoles::kDateTime).isValid()) {
         if (edit) {
-            model->setData(index, edit->dateTime(), ItemRoles::kDateTime);
+            // What the editor reads, in the cell's own kind of value.
+            QDateTime shown = index.data(ItemRoles::kDateTime).toDateTime();
+            shown.setDate(edit->date());
+            shown.setTime(edit->time());
+            model->setData(index, shown, ItemRoles::kDateTime);
             model->setData(index, edit->date().toString(format), Qt::EditRole);
         }
         return true;

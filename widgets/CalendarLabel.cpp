@@ -1,6 +1,7 @@
 #include "widgets/CalendarLabel.h"
 
 #include "app/ClientSetup.h"
+#include "app/WallClock.h"
 #include "widgets/CalendarWidget.h"
 
 #include <QEnterEvent>
@@ -31,7 +32,7 @@ CCalendarLabel::CCalendarLabel(QWidget* parent) : QFrame(parent)
         if (ClientLanguageProperty* language = languages->GetCurrentLanguage())
             setLocale(language->GetLocale());
     }
-    m_date = QDate::currentDate();
+    m_date = WallNow().date();
     m_updateTimer = new QTimer(this);
     connect(m_updateTimer, &QTimer::timeout, this, &CCalendarLabel::updateDate);
     m_background = QPixmap(QStringLiteral(":/images/public/calendar-background.png"));

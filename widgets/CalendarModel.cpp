@@ -1,5 +1,6 @@
 #include "widgets/CalendarModel.h"
 
+#include "app/WallClock.h"
 #include "widgets/CalendarView.h"
 #include "widgets/CalendarWidget.h"
 
@@ -25,7 +26,7 @@ void FloorDivide(qint64 value, int divisor, qint64* quotient, int* remainder)
 
 CCalendarModel::CCalendarModel(QObject* parent)
     : QAbstractTableModel(parent),
-      m_date(QDate::currentDate()),
+      m_date(WallNow().date()),
       m_minimumDate(QDate::fromJulianDay(1)),
       m_maximumDate(7999, 12, 31),
       m_shownYear(m_date.year()),

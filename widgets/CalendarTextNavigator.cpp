@@ -1,5 +1,7 @@
 #include "widgets/CalendarTextNavigator.h"
 
+#include "app/WallClock.h"
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -233,7 +235,7 @@ QCalendarDateValidator::QCalendarDateValidator()
     : m_yearValidator(std::make_unique<QCalendarYearValidator>()),
       m_monthValidator(std::make_unique<QCalendarMonthValidator>()),
       m_dayValidator(std::make_unique<QCalendarDayValidator>()),
-      m_initialDate(QDate::currentDate()),
+      m_initialDate(WallNow().date()),
       m_currentDate(m_initialDate)
 {
 }
@@ -363,7 +365,7 @@ void QCalendarDateValidator::handleKey(int key)
 
 // --- the navigator ---------------------------------------------------------------------------
 
-CCalendarTextNavigator::CCalendarTextNavigator(QObject* parent) : QObject(parent), m_date(QDate::currentDate()) {}
+CCalendarTextNavigator::CCalendarTextNavigator(QObject* parent) : QObject(parent), m_date(WallNow().date()) {}
 
 CCalendarTextNavigator::~CCalendarTextNavigator()
 {

@@ -1,6 +1,7 @@
 #include "widgets/CalendarWidget.h"
 
 #include "app/ClientSetup.h"
+#include "app/WallClock.h"
 #include "app/gui/CommonUtilGui.h"
 #include "widgets/CalendarDelegate.h"
 #include "widgets/CalendarModel.h"
@@ -513,7 +514,7 @@ void CCalendarWidget::ShowSelectedDate()
 
 void CCalendarWidget::ShowToDay()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = WallNow().date();
     SetCurrentPage(today.year(), today.month());
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/DateTimeEdit.h"
 
+#include "app/WallClock.h"
 #include "app/gui/CommonUtilGui.h"
 #include "widgets/CalendarWidget.h"
 
@@ -169,25 +170,31 @@ void CCalendarTimePopup::hideEvent(QHideEvent*)
 CDateTimeEdit::CDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
 {
     Init();
-    setDate(QDate::currentDate());
+    setDate(WallNow().date());
 }
 
-CDateTimeEdit::CDateTimeEdit(const QDateTime& value, QWidget* parent) : QDateTimeEdit(value, parent)
+// The base would move a value kept in another zone than the machine's into the machine's: the
+// value's fields are set after the common initialisation.
+CDateTimeEdit::CDateTimeEdit(const QDateTime& value, QWidget* parent) : QDateTimeEdit(parent)
 {
     Init();
+    setDateTime(value);
 }
 
 CDateTimeEdit::CDateTimeEdit(const QDate& value, QWidget* parent) : QDateTimeEdit(value, parent)
 {
     Init();
+    // The base starts the day in the machine's zone, where its 00:00:00 may be skipped.
+    if (value.isValid())
+        setDateTime(WallDateTime(value, QTime(0, 0)));
 }
 
 // A time-only base would drop the date sections of the display format, and the time with them:
 // the field holds today at the given time.
-CDateTimeEdit::CDateTimeEdit(const QTime& value, QWidget* parent)
-    : QDateTimeEdit(QDateTime(QDate::currentDate(), value), parent)
+CDateTimeEdit::CDateTimeEdit(const QTime& value, QWidget* parent) : QDateTimeEdit(parent)
 {
     Init();
+    setDateTime(WallDateTime(WallNow().date(), value));
 }
 
 CDateTimeEdit::CDateTimeEdit(const QVariant& value, QMetaType::Type parserType, QWidget* parent)
@@ -201,9 +208,23 @@ CDateTimeEdit::~CDateTimeEdit() = default;
 void CDateTimeEdit::Init()
 {
     m_popup = nullptr;
+    // The value and the range as the base took them (in the zone of the value given), read as
+    // they show, and kept on in UTC with the same fields: no date and time of day is then missing
+    // or twice (the machine's spring and autumn changes), and what is shown is what is read.
+    const QDateTime shown = dateTime();
+    const QDateTime lowest = minimumDateTime();
+    const QDateTime highest = maximumDateTime();
+    setTimeSpec(Qt::UTC);
+    setDateTimeRange(WallDateTime(lowest.date(), lowest.time()), WallDateTime(highest.date(), highest.time()));
+    setDateTime(shown);
     setCalendarPopup(true);
     setDisplayFormat(kDisplayFormat);
     lineEdit()->installEventFilter(this);
+}
+
+void CDateTimeEdit::setDateTime(const QDateTime& shown)
+{
+    QDateTimeEdit::setDateTime(WallDateTime(shown.date(), shown.time()));
 }
 
 bool CDateTimeEdit::eventFilter(QObject* watched, QEvent* event)

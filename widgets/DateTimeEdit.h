@@ -5,6 +5,10 @@
 // replaces it; Left and Right go to the part before or after it (from the last round to the
 // first); a separator typed before any digit of a part does nothing, so that the part the field
 // has just completed by itself is not followed by a skipped one.
+//
+// The field holds a date and a time of day as the recorder's clock shows them (app/WallClock.h):
+// its dateTime() is kept in UTC and reads as shown (WallSeconds counts it), and every date and
+// time of day can be shown, picked and typed whatever the machine's zone.
 #pragma once
 
 #include "widgets/CalendarWidget.h"  // held through a QPointer, which needs the whole type
@@ -58,8 +62,9 @@ private:
 class CDateTimeEdit : public QDateTimeEdit {
     Q_OBJECT
 public:
-    // Today at 00:00:00.
+    // Today (the station's clock) at 00:00:00.
     explicit CDateTimeEdit(QWidget* parent = nullptr);
+    // Shows the date and time `value` reads, whatever zone it is kept in.
     CDateTimeEdit(const QDateTime& value, QWidget* parent = nullptr);
     CDateTimeEdit(const QDate& value, QWidget* parent = nullptr);
     // Today at the given time.
@@ -68,6 +73,10 @@ public:
     ~CDateTimeEdit() override;
 
     CCalendarTimePopup* Popup() const { return m_popup; }
+
+    // Shows the date and time `shown` reads, whatever zone it is kept in. (Through a pointer to
+    // the base, a value of another zone than UTC would be moved into UTC and show other fields.)
+    void setDateTime(const QDateTime& shown);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

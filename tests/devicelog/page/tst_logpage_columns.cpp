@@ -2,7 +2,7 @@
 // Chinese, after a search on a disk image: every header and every time and address shows whole in
 // its column ("Remote Operat", "Remote Host Ad" and "报警输.." were cut by widths chosen for
 // another face).
-#include "tests/support/EditorTime.h"
+#include "app/WallClock.h"
 #include "app/gui/OstraApplication.h"
 #include "devicelog/LocalLogWidget.h"
 #include "devicelog/LogRecordText.h"
@@ -60,7 +60,7 @@ private slots:
     {
         CLocalLogWidget page;
         QVERIFY(page.Form().m_pDiskcomboBox->SelectEntry(1000));
-        const QDateTime base = EditorTime(LogDiskImage::BaseTime());
+        const QDateTime base = WallDateTime(LogDiskImage::BaseTime());
         page.Form().m_pLogStartDateTimeEdit->setDateTime(base);
         page.Form().m_pLogStopDateTimeEdit->setDateTime(base.addDays(1));
         page.resize(925, 640);  // the page in the window of a 1024 x 768 screen

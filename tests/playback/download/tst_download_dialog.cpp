@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/support/EditorTime.h"
+#include "app/WallClock.h"
 #include "app/CommonUtil.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/WorkerReaper.h"
@@ -118,8 +118,8 @@ class TestDownloadDialog : public QObject {
     void SetPeriod(CPlaybackDownLoad& d, int k, time_t begin, time_t end)
     {
         d.PeriodBox(k)->setChecked(true);
-        d.PeriodBegin(k)->setDateTime(EditorTime(begin));
-        d.PeriodEnd(k)->setDateTime(EditorTime(end));
+        d.PeriodBegin(k)->setDateTime(WallDateTime(begin));
+        d.PeriodEnd(k)->setDateTime(WallDateTime(end));
     }
     static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     // Types `t` into a date-time editor as an operator does: a click into its text, Home, then
@@ -396,8 +396,8 @@ private slots:
         const int k = 1;
         Click(d->PeriodBox(k));
         QVERIFY(d->PeriodBox(k)->isChecked());
-        TypeDateTime(d->PeriodBegin(k), EditorTime(m_s0 + begin));
-        TypeDateTime(d->PeriodEnd(k), EditorTime(m_s0 + end));
+        TypeDateTime(d->PeriodBegin(k), WallDateTime(m_s0 + begin));
+        TypeDateTime(d->PeriodEnd(k), WallDateTime(m_s0 + end));
         QCOMPARE(WallSeconds(d->PeriodBegin(k)->dateTime()), m_s0 + begin);
         QCOMPARE(WallSeconds(d->PeriodEnd(k)->dateTime()), m_s0 + end);
         Click(d->Form().m_pDownloadBtn);
@@ -426,8 +426,8 @@ private slots:
     {
         Prompts prompts;
         auto d = MakeDialog();
-        d->PeriodBegin(3)->setDateTime(EditorTime(m_s0 + 10));
-        d->PeriodEnd(3)->setDateTime(EditorTime(m_s0));
+        d->PeriodBegin(3)->setDateTime(WallDateTime(m_s0 + 10));
+        d->PeriodEnd(3)->setDateTime(WallDateTime(m_s0));
         SetPeriod(*d, 0, m_s0 + 1, m_s0 + 2);
         Click(d->Form().m_pDownloadBtn);
         QTRY_VERIFY_WITH_TIMEOUT(!d->IsJobRunning(), kJob_ms);

@@ -225,8 +225,8 @@ private slots:
 
         // 3. Search both channels over today.
         page->OnSelectDate(today, today);
-        QCOMPARE(ui.m_pDateTimeEditBeginTime->dateTime(), QDateTime(today, QTime(0, 0)));
-        QCOMPARE(ui.m_pDateTimeEditEndTime->dateTime(), QDateTime(today, QTime(23, 59, 59)));
+        QCOMPARE(ui.m_pDateTimeEditBeginTime->dateTime(), WallDateTime(today, QTime(0, 0)));
+        QCOMPARE(ui.m_pDateTimeEditEndTime->dateTime(), WallDateTime(today, QTime(23, 59, 59)));
         ui.m_pRecordTypeComboBox->setCurrentIndex(0);
         for (QStandardItem* item : ChannelItems(model))
             item->setCheckState(Qt::Checked);
@@ -344,15 +344,16 @@ private slots:
         QFETCH(int, timeLine_px);
         const int recording_s = 40;
         // The first start from 09:00:00 on whose column, on the whole day, begins past the end.
-        const QDate today = QDate::currentDate();
-        const QDateTime dayStart = today.startOfDay();
+        // Seconds of the day on the recorder's clock: 86400 of them, on the machine's change days too.
+        const QDate today = WallNow().date();
+        const qint64 dayStart_s = WallSeconds(today);
         const QRect panel = CMultiChartView::PanelRectFor(QSize(timeLine_px, 126));
         const auto secondUnder = [&](int x, double min, double max) {
             return qint64(std::trunc(double(x - panel.left()) * (max - min) / panel.width() + min));
         };
         QTime first(9, 0);
         for (; first < QTime(10, 0); first = first.addSecs(1)) {
-            const qint64 begin = dayStart.secsTo(QDateTime(today, first));
+            const qint64 begin = WallSeconds(today, first) - dayStart_s;
             const int x = panel.left() + qRound(double(begin) * panel.width() / 86400);
             if (secondUnder(x, 0, 86400) >= begin + recording_s)
                 break;
@@ -410,7 +411,7 @@ private slots:
                     painted << QPoint(x, y);
         QVERIFY(!painted.isEmpty());
         const QPoint where = painted.at(painted.size() / 2);
-        const qint64 under = WallSeconds(dayStart) + secondUnder(where.x(), 0, 86400);
+        const qint64 under = dayStart_s + secondUnder(where.x(), 0, 86400);
         QVERIFY2(
             under >= qint64(end),
             qPrintable(

@@ -7,6 +7,7 @@
 // channels left without a window named once, a window's download dialog across two searches, the
 // calendar paged by mouse after days were picked, and a page destroyed while it scans. Every
 // prompt is answered through the kit's prompt seam.
+#include "app/WallClock.h"
 #include "engine/PlayBackInteraction.h"
 #include "engine/SearchDiskThread.h"
 #include "playback/ChannelTree.h"
@@ -769,8 +770,8 @@ private slots:
             if (!picked.isEmpty()) {
                 // The days picked are what the calendar highlights and what the search window takes.
                 QCOMPARE(HighlightedDays(), picked);
-                QCOMPARE(Ui().m_pDateTimeEditBeginTime->dateTime(), QDateTime(picked.first(), QTime(0, 0)));
-                QCOMPARE(Ui().m_pDateTimeEditEndTime->dateTime(), QDateTime(picked.last(), QTime(23, 59, 59)));
+                QCOMPARE(Ui().m_pDateTimeEditBeginTime->dateTime(), WallDateTime(picked.first(), QTime(0, 0)));
+                QCOMPARE(Ui().m_pDateTimeEditEndTime->dateTime(), WallDateTime(picked.last(), QTime(23, 59, 59)));
             }
         }
     }

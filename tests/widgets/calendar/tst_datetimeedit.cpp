@@ -1,6 +1,7 @@
 // The date-time editor and its calendar pop-up: start values, the pop-up's placement on one and
 // on two screens (this test runs on a desktop of two screens side by side), and its states.
 #include "CalendarFixture.h"
+#include "app/WallClock.h"
 #include "widgets/DateTimeEdit.h"
 
 #include <QGuiApplication>
@@ -231,7 +232,7 @@ void TestDateTimeEdit::clickingADaySetsItAndCloses()
     QVERIFY(popup && popup->isVisible());
     Click(popup->GetCalendarWidget(), QDate(2024, 5, 23));
     QVERIFY(!popup->isVisible());
-    QCOMPARE(editor->dateTime(), QDateTime(QDate(2024, 5, 23), QTime(8, 30, 15)));
+    QCOMPARE(editor->dateTime(), WallDateTime(QDate(2024, 5, 23), QTime(8, 30, 15)));
 }
 
 void TestDateTimeEdit::daysOutsideTheRangeCannotBePicked()
@@ -347,7 +348,7 @@ void TestDateTimeEdit::typedLikeAnOperator()
     TypeIntoWindow(handle, keys);
     QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, other->mapTo(&window, other->rect().center()));
     QVERIFY(other->hasFocus());
-    QCOMPARE(editor->dateTime(), expected);
+    QCOMPARE(editor->dateTime(), WallDateTime(expected.date(), expected.time()));
 }
 
 void TestDateTimeEdit::replacedCalendarGoesAndTheNewOneAnswers()

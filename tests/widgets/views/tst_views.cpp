@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include "app/WallClock.h"
 #include "widgets/CDateEdit.h"
 #include "widgets/CHeaderView.h"
 #include "widgets/CItemDelegates.h"
@@ -514,7 +515,7 @@ private slots:
         QVERIFY(timeEdit);
         QVERIFY(!qobject_cast<CDateEdit*>(timeEdit));
         delegate->setEditorData(timeEdit, timeCell);
-        QCOMPARE(timeEdit->dateTime(), QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10)));
+        QCOMPARE(timeEdit->dateTime(), WallDateTime(QDate(2021, 6, 7), QTime(8, 9, 10)));
         timeEdit->setDateTime(QDateTime(QDate(2022, 2, 3), QTime(4, 5, 6)));
         delegate->setModelData(timeEdit, view.model(), timeCell);
         QCOMPARE(timeCell.data(ItemRoles::kDateTime).metaType().id(), QMetaType::QDateTime);
