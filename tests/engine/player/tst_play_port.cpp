@@ -115,7 +115,7 @@ private slots:
     void packedTime_data()
     {
         QTest::addColumn<quint32>("packed");
-        QTest::addColumn<QString>("expected");  // local time, or "" for -1
+        QTest::addColumn<QString>("expected");  // the recorder's clock, or "" for -1
         QTest::addRow("2024-01-02 03:04:05")
             << quint32(24u << 26 | 1u << 22 | 2u << 17 | 3u << 12 | 4u << 6 | 5u) << "2024-01-02 03:04:05";
         QTest::addRow("none") << quint32(0xFFFFFFFF) << "";
