@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <csignal>
 #include <sys/resource.h>
@@ -220,7 +222,11 @@ private slots:
         VRend_FreePort(port);
     }
 
-    // A snapshot holds the frame shown at the time of its name, in both formats.
+    // A snapshot holds the frame shown at the time of its name, in both formats. The players'
+    // clock is the test's: the snapshot waits for the next picture shown (1000 ms at most), and
+    // that picture is made due only once the snapshot has asked for it, so that however busy the
+    // machine, no picture goes by before the request and the one asked for is not held up by a
+    // decoder that fell behind a running clock.
     void snapshot_data()
     {
         QTest::addColumn<QString>("type");
@@ -235,11 +241,23 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, ext);
         Settings(type, "0");
+        auto clock = std::make_shared<vrend::VirtualClock>();
+        vrend_test_SetClock(clock);
+        const auto steadyAgain = qScopeGuard([] { vrend_test_SetClock(nullptr); });
         CPlayPort port;
         Feeding feeding;
-        Play(port, feeding);
+        // The clock stands: the feeding waits for room until the port is told to stop.
+        const auto stop = qScopeGuard([&port] { port.SetStop(); });
+        Play(port, feeding);  // the first picture is shown at once
+        // The next picture decoded and waiting for its time, which has not come.
+        QTRY_VERIFY_WITH_TIMEOUT(port.GetFramesAhead() > 0, 30000);
+        QVERIFY(vrend_test_WaitSettled(port.GetPort(), 30000));
         const Varpen::CSingleFile file("f", "", 0, kStart, kStart + 10, 1, "", 2);
-        QVERIFY(port.Snapshot(file));
+        std::future<bool> taken = std::async(std::launch::async, [&] { return port.Snapshot(file); });
+        // The request stands once its path is set.
+        QTRY_VERIFY_WITH_TIMEOUT(!port.GetSnapshotPath().empty(), 30000);
+        clock->Advance(40'000'000);  // one picture at 25 per second
+        QVERIFY(taken.get());
         const QString path = QString::fromStdString(port.GetSnapshotPath());
         QVERIFY2(path.startsWith(dir_.path() + "/cap/20240102/Capture/channel3_"), qPrintable(path));
         QVERIFY(path.endsWith(ext));
@@ -255,7 +273,6 @@ private slots:
         QVERIFY(!port.Snapshot(file));
         QVERIFY(port.StepForward());
         QVERIFY(!port.Snapshot(file));
-        port.SetStop();
     }
 
     // Blocks as the player layer hands them over. The port has no stream, so only the test's
