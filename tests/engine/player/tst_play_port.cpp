@@ -1,5 +1,6 @@
 // The player port on the real player layer, with streams made at test time.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -241,6 +242,11 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, ext);
         Settings(type, "0");
+        // The process's first picture of a format loads Qt's writer of that format (a plugin for
+        // JPEG), which on a starved core takes longer than the snapshot waits: loaded before.
+        QBuffer written;
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QVERIFY(QImage(16, 16, QImage::Format_RGB32).save(&written, type == "0" ? "JPEG" : "BMP"));
         auto clock = std::make_shared<vrend::VirtualClock>();
         vrend_test_SetClock(clock);
         const auto steadyAgain = qScopeGuard([] { vrend_test_SetClock(nullptr); });
