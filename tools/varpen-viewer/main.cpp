@@ -6,14 +6,16 @@
 // recorder's clock, as the station shows them whatever the machine's zone: "yyyy-MM-dd hh:mm:ss",
 // "yyyy-MM-ddThh:mm:ss", "yyyyMMddhhmmss" or the seconds of that clock since 1970; --at also takes
 // "hh:mm:ss" alone, on FROM's day. The status line under the picture shows the same clock.
-// --screenshot saves the window after S seconds (--picture the picture shown, at its own size),
-// prints the status line it shows on the standard output and quits: a check without a person.
+// --screenshot saves the window after S seconds, once a picture is shown (--picture that picture,
+// at its own size), prints the status line it shows on the standard output and quits: a check
+// without a person.
 //
 // Keys: Space pause/resume, + / - speed, N normal speed, . / , one frame forward / back,
 // S snapshot, C clip on/off, M sound on/off, Z whole picture, Q quit; drag a rectangle to zoom.
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -292,8 +294,17 @@ int main(int argc, char** argv)
     if (!window.Start())
         err << "varpen-viewer: playback did not start (error " << engine.GetPlayError() << ")\n";
     // For a check without a person: save the window after a while and quit.
+    // Taken after S seconds, or later, when the first picture comes (a busy machine), within
+    // kShotWait_ms more.
+    constexpr int kShotWait_ms = 30000;
+    QTimer shot;
+    QElapsedTimer waited;
     if (!screenshot.isEmpty()) {
-        QTimer::singleShot(after_s * 1000, &window, [&] {
+        QObject::connect(&shot, &QTimer::timeout, &window, [&] {
+            if (window.Picture().isNull() && waited.elapsed() < kShotWait_ms) {
+                shot.start(100);
+                return;
+            }
             const QString status = window.StatusText();
             window.grab().save(screenshot);
             if (!picture.isEmpty())
@@ -301,6 +312,9 @@ int main(int argc, char** argv)
             QTextStream(stdout) << status << '\n';
             app.quit();
         });
+        shot.setSingleShot(true);
+        shot.start(after_s * 1000);
+        waited.start();
     }
     return app.exec();
 }
