@@ -10,6 +10,17 @@
 #include "engine/FileSearch.h"
 #include "engine/Logging.h"
 
+namespace {
+
+// A day as the debug lines show it: "Mon Jan 29 00:00:00 2024", the recorder's clock with no zone
+// named (it is none: the count is its fields as if that clock kept UTC).
+QString DayText(const QDateTime& day)
+{
+    return day.toString(QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+}
+
+}  // namespace
+
 CCheckRemoteFileExistThread::CCheckRemoteFileExistThread() : m_search(std::make_unique<Varpen::CFileSearch>()) {}
 
 CCheckRemoteFileExistThread::~CCheckRemoteFileExistThread()
@@ -52,8 +63,8 @@ void CCheckRemoteFileExistThread::StartCheck(QDate begin, QDate end, QString dis
     RTK_Guard guard(&m_lock);
     if (!m_search)
         return;
-    qCDebug(lcEngine) << "==tvm== CheckRemoteFileExistThread::StartCheck Set Check Param : "
-                      << from.toString() + " --- " + to.toString();
+    qCDebug(lcEngine).noquote() << QStringLiteral("==tvm== CheckRemoteFileExistThread::StartCheck Set Check Param : ") +
+                                       DayText(from) + QStringLiteral(" --- ") + DayText(to);
     m_task.begin = static_cast<time_t>(WallSeconds(from));
     m_task.end = static_cast<time_t>(WallSeconds(to));
     m_task.diskPath = diskPath;
@@ -80,8 +91,9 @@ void CCheckRemoteFileExistThread::GetExistFileDate(std::vector<QDate>& days)
             for (time_t t : m_results) {
                 const QDate day = WallDateTime(qint64(t)).date();
                 days.push_back(day);
-                qCDebug(lcEngine) << "==tvm== CheckRemoteFileExistThread::GetExistFileDate ----------------   "
-                                  << day.toString(QStringLiteral("yyyy-MM-dd"));
+                qCDebug(lcEngine).noquote()
+                    << QStringLiteral("==tvm== CheckRemoteFileExistThread::GetExistFileDate ----------------   ") +
+                           day.toString(QStringLiteral("yyyy-MM-dd"));
             }
         }
     }
@@ -108,8 +120,8 @@ bool CCheckRemoteFileExistThread::RunOnce()
     task.useIndex = m_useIndex;
     m_taskPending = false;
     m_taskRunning = true;
-    qCDebug(lcEngine) << "==tvm== CheckRemoteFileExistThread::Run Get Task Param : " << static_cast<qint64>(task.begin)
-                      << " --- " << static_cast<qint64>(task.end);
+    qCDebug(lcEngine).nospace() << "==tvm== CheckRemoteFileExistThread::Run Get Task Param : "
+                                << static_cast<qint64>(task.begin) << " --- " << static_cast<qint64>(task.end);
     guard.Release();
 
     std::vector<time_t> days = ThreadGetFileExistDate(task);

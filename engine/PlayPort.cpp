@@ -579,7 +579,6 @@ bool CPlayPort::OpenClipPackageLocked(time_t frameTime, bool dated)
         return false;
     }
     m_clipPath = m_clipFile.FinalPath();
-    m_clipStart = time(nullptr);
     m_clipBytes = 0;
     m_packagePictures = 0;
     return true;

@@ -37,7 +37,11 @@ private:
 
 CSafeMap& PlayPortMap();
 
-// Local time of a packed recorder date-time; -1 for 0xFFFFFFFF or a value that names no time.
+// The recorder's wall-clock count (platform/rtk/WallClock.h) of a packed date-time as the player
+// layer reports the shown picture's (VRend_GetSpecialData: the fields of years 2000 to 2063): the
+// fields as they stand, read in no zone; -1 for 0xFFFFFFFF or fields that name no time (a month 13,
+// the 30th of February). The port times its pictures by VRend_GetShownTimeMs (GetAbsTimeMs), which
+// holds every year; this reads the packed form where only that is at hand.
 time_t PackedTimeToTime(std::uint32_t packed);
 
 class CPlayPort {
@@ -206,7 +210,6 @@ private:
     unsigned char m_runHeader[kHeaderBytes] = {};  // the header of the stream the blocks belong with
     bool m_newStream = false;                      // no group of that stream written yet
     std::string m_clipPath;
-    time_t m_clipStart = 0;
     std::string m_lastClipPath;
     std::vector<std::string> m_clipPackages;
     int m_clipChannel = 0;

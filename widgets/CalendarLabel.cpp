@@ -36,7 +36,7 @@ CCalendarLabel::CCalendarLabel(QWidget* parent) : QFrame(parent)
     m_updateTimer = new QTimer(this);
     connect(m_updateTimer, &QTimer::timeout, this, &CCalendarLabel::updateDate);
     m_background = QPixmap(QStringLiteral(":/images/public/calendar-background.png"));
-    setFixedSize(100, 50);
+    setFixedSize(kCardSize);
     // The calendar is a window of its own, owned by the label so that it goes with it.
     m_calendar = new CCalendarWidget(this);
     m_calendar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -87,7 +87,7 @@ void CCalendarLabel::RenderCard()
     QFont bold = font();
     bold.setBold(true);
 
-    bold.setPointSize(14);
+    bold.setPointSize(kMonthPointSize);
     painter.setFont(bold);
     painter.setPen(QPen(QColor(72, 96, 21), 4));
     painter.drawText(m_layout.month, Qt::AlignCenter,

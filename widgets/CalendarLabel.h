@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPixmap>
 #include <QRect>
+#include <QSize>
 
 class CCalendarWidget;
 class QTimer;
@@ -23,6 +24,14 @@ struct CalendarLabelLayout {
 class CCalendarLabel : public QFrame {
     Q_OBJECT
 public:
+    // The card's size, fixed: no layout stretches or squeezes it. Its width gives the month's
+    // rectangle 3/5 of what the side margins leave (51 px), the room of the widest short month
+    // name of the station's two languages at kMonthPointSize bold ("May" 45 px, "12月" 47 px): the
+    // name is centred there, neither cut nor shortened. A language whose short names are longer
+    // needs a wider card or a smaller month.
+    static constexpr QSize kCardSize{100, 50};
+    static constexpr int kMonthPointSize = 14;
+
     explicit CCalendarLabel(QWidget* parent = nullptr);
     ~CCalendarLabel() override;
 

@@ -38,8 +38,9 @@
 //       program (the layer's own choice, or each of --nice-offsets) and beside it (offset 0), one
 //       after the other, --nice-runs times (3), each play counted for --nice-play-s seconds (8)
 //       once the window plays. Pictures shown a second below the program against beside it, and
-//       the GUI thread's lateness below it (from the click to the end of the count); beside them
-//       the lateness beside the program, and with no window playing (what the load alone costs)
+//       the GUI thread's lateness below it (from the click to the end of the count) against its
+//       lateness with no window playing under the same load in the same run (what the load alone
+//       costs, measured between the plays); beside them the lateness beside the program
 //   close_busy  the title bar's close, confirmed, while 16 windows play in step on the slow disk,
 //       window 1 records a clip, window 2 downloads and the day check of a channel runs; ends
 //       when the pages have gone. Afterwards what they handed to the reaper is joined, and the
@@ -50,9 +51,12 @@
 //
 // Output: "case NAME worst_ms W p99_ms P" per case as it ends ("note NAME ..." lines say what
 // else happened), then "aim NAME value worst_ms=W,p99_ms=P goal worst_ms<50,p99_ms<16 met yes|no"
-// (log_list_1m: "goal worst_ms<50"; the former measures: no aim); the nice_load cases add, per
-// offset, "aim NAME_offsetN_pictures value R goal >=0.97 met yes|no" (R: pictures shown at the
-// offset against pictures shown beside the program) beside the lateness's aim of NAME_offsetN.
+// (log_list_1m: "goal worst_ms<50"; the former measures: no aim); the nice_load cases' lateness
+// is held against the load alone plus those aims, "goal worst_ms<L+50,p99_ms<M+16" (L and M: the
+// GUI thread's worst and p99 with no window playing, in the same run: the load on every core
+// makes the GUI thread late by itself, by as much as the window may add on an idle machine), and
+// they add, per offset, "aim NAME_offsetN_pictures value R goal >=0.97 met yes|no" (R: pictures
+// shown at the offset against pictures shown beside the program).
 //
 // bench_gui_latency [--cap-s S] [--delay-ms D] [--play-s P] [--cases NAME,...] [--stalls FILE
 // [--stall-ms T] [--stall-threads]] (D: the slow disk's delay per read, 200 by default; P: how long
@@ -92,6 +96,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -301,6 +306,9 @@ struct Result {
     QString name;
     CLoopLag::Figures lag;
     Aim aim = Aim::Both;
+    // What the case's outside load alone makes the GUI thread late by, measured in the same run,
+    // added to the aims (a case without outside load: none).
+    std::optional<CLoopLag::Figures> load;
 };
 
 // What one window shows: the time of its picture and the pictures it has shown since its port
@@ -627,7 +635,7 @@ bool LatencyBench::Prepare()
 }
 
 void LatencyBench::Case(const QString& name, const std::function<bool()>& setup, const std::function<void()>& trigger,
-                 const std::function<bool()>& done, Aim aim)
+                        const std::function<bool()>& done, Aim aim)
 {
     if (!Wanted(name))
         return;
@@ -669,7 +677,7 @@ void LatencyBench::Case(const QString& name, const std::function<bool()>& setup,
     if (m_stalls)
         m_stalls->End();
     const CLoopLag::Figures f = lag.Read();
-    m_results.push_back({name, f, aim});
+    m_results.push_back({name, f, aim, std::nullopt});
     Say(QStringLiteral("case %1 worst_ms %2 p99_ms %3").arg(name).arg(f.worst_ms, 0, 'f', 1).arg(f.p99_ms, 0, 'f', 1));
     Say(QStringLiteral("note %1 the operation returned after %2 ms, the case ended after %3 ms%4")
             .arg(name)
@@ -1234,7 +1242,9 @@ void LatencyBench::NiceLoadCases()
                     .arg(beside.lag.p99_ms, 0, 'f', 1)
                     .arg(beside.lagPlaying.worst_ms, 0, 'f', 1)
                     .arg(beside.lagPlaying.p99_ms, 0, 'f', 1));
-            m_results.push_back({at, below.lag, Aim::Both});
+            // The load on every core keeps the GUI thread from its core now and then by itself: the
+            // window playing is held to what it may add to that.
+            m_results.push_back({at, below.lag, Aim::Both, idle});
             m_pictureRatios.push_back({at + QStringLiteral("_pictures"),
                                        beside.PerSecond() > 0 ? below.PerSecond() / beside.PerSecond() : 0.0});
         }
@@ -1439,13 +1449,19 @@ void LatencyBench::Run()
         if (r.aim == Aim::None)
             continue;
         const bool both = r.aim == Aim::Both;
-        const bool met = r.lag.worst_ms < kAimWorst_ms && (!both || r.lag.p99_ms < kAimP99_ms);
+        const double worst_ms = kAimWorst_ms + (r.load ? r.load->worst_ms : 0);
+        const double p99_ms = kAimP99_ms + (r.load ? r.load->p99_ms : 0);
+        const bool met = r.lag.worst_ms < worst_ms && (!both || r.lag.p99_ms < p99_ms);
+        // "50", or "40.1+50" over a load that alone left the GUI thread 40.1 ms late.
+        const auto goal = [&r](double aim_ms, double load_ms) {
+            return r.load ? QStringLiteral("%1+%2").arg(load_ms, 0, 'f', 1).arg(aim_ms) : QString::number(aim_ms);
+        };
         Say(QStringLiteral("aim %1 value worst_ms=%2,p99_ms=%3 goal worst_ms<%4%5 met %6")
                 .arg(r.name)
                 .arg(r.lag.worst_ms, 0, 'f', 1)
                 .arg(r.lag.p99_ms, 0, 'f', 1)
-                .arg(kAimWorst_ms)
-                .arg(both ? QStringLiteral(",p99_ms<%1").arg(kAimP99_ms) : QString())
+                .arg(goal(kAimWorst_ms, r.load ? r.load->worst_ms : 0))
+                .arg(both ? QStringLiteral(",p99_ms<%1").arg(goal(kAimP99_ms, r.load ? r.load->p99_ms : 0)) : QString())
                 .arg(met ? "yes" : "no"));
     }
     for (const auto& [name, ratio] : m_pictureRatios)
@@ -1493,7 +1509,8 @@ int main(int argc, char** argv)
     std::unique_ptr<LatencyStalls::StallLog> stalls;
     if (!stallFile.isEmpty())
         stalls = std::make_unique<LatencyStalls::StallLog>(
-            stallFile, std::max(1, value("--stall-ms", QStringLiteral("15")).toInt()), args.contains("--stall-threads"));
+            stallFile, std::max(1, value("--stall-ms", QStringLiteral("15")).toInt()),
+            args.contains("--stall-threads"));
     LatencyBench bench(root, cap_ms, delay_ms, play_ms, only, stalls.get(), nice);
     if (!bench.Prepare()) {
         Say(QStringLiteral("cannot prepare the recordings and the station"));

@@ -1,7 +1,9 @@
 // Shots of the download dialog: the file table filled with a window's recordings, some ticked,
-// one job under way; and the time tab with two ticked periods and their progress.
+// one job under way; and the time tab with two ticked periods and their progress. The
+// recordings' times are the recorder's clock: the same table in every zone.
 #include "tools/varpen-gallery/Gallery.h"
 
+#include "app/WallClock.h"
 #include "playback/DataDistributionThread.h"
 #include "playback/PlaybackDownLoad.h"
 #include "widgets/CTableView.h"
@@ -27,7 +29,7 @@ CPlaybackDownLoad* FilledDialog()
 {
     auto* dialog = new CPlaybackDownLoad(CDownloadWindowSource{}, 0, nullptr);
     dialog->SetTitle(QStringLiteral(" Window01: channel1"));
-    const time_t t0 = QDateTime(QDate(2024, 3, 5), QTime(8, 0)).toSecsSinceEpoch();
+    const time_t t0 = time_t(WallSeconds(QDate(2024, 3, 5), QTime(8, 0)));
     for (int i = 0; i < 8; ++i) {
         const Varpen::CSingleFile file("f", "", 96ull * 1024 * 1024 + i * 7340032ull, t0 + i * 1800,
                                        t0 + i * 1800 + 1799, 3, "", 0);

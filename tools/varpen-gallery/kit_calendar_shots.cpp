@@ -111,10 +111,12 @@ QWidget* EditorWithPopup()
     return panel;
 }
 
-QWidget* Label()
+// The date card on a day of `date`'s month: May and December bear the widest short month names
+// of the two languages ("May", "12月"), which the card's fixed width is made to hold.
+QWidget* Label(const QDate& date)
 {
     auto* label = new CCalendarLabel;
-    label->setDate(kShownDay);
+    label->setDate(date);
     return label;
 }
 
@@ -122,7 +124,8 @@ const Gallery::Register kCalendarShots{
     {QStringLiteral("kit-calendar-marks-range"), CalendarWithMarks},
     {QStringLiteral("kit-datetimeedit"), Editor},
     {QStringLiteral("kit-datetimeedit-popup"), EditorWithPopup},
-    {QStringLiteral("kit-calendar-label"), Label},
+    {QStringLiteral("kit-calendar-label"), [] { return Label(kShownDay); }},
+    {QStringLiteral("kit-calendar-label-december"), [] { return Label(QDate(2024, 12, 30)); }},
 };
 
 }  // namespace

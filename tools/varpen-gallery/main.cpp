@@ -9,6 +9,7 @@
 
 #include "app/WorkerReaper.h"
 #include "app/gui/OstraApplication.h"
+#include "platform/system/system.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,9 +128,21 @@ void Settle()
     }
 }
 
+// The free space the shots show (output folders' labels): a fixed 500 GiB in place of the
+// machine's, so that a shot is the same picture on every machine and in every run.
+bool ShotFreeSpace(const char*, uint64_t* free_bytes, uint64_t* total_bytes)
+{
+    if (free_bytes)
+        *free_bytes = 500ull << 30;
+    if (total_bytes)
+        *total_bytes = 1000ull << 30;
+    return true;
+}
+
 int WriteShots(const QString& dir, const QStringList& only)
 {
     QDir().mkpath(dir);
+    Sys_SetFreeSpaceFunction(&ShotFreeSpace);
     int written = 0;
     for (const Gallery::Shot& shot : Gallery::Shots()) {
         if (!only.isEmpty() && !only.contains(shot.name))

@@ -1,18 +1,26 @@
 // varpen-viewer: plays one channel in a window so that a person can try the engine.
-//   varpen-viewer SOURCE GROUP NUMBER FROM TO [--at TIME] [--type T] [--screenshot PNG --after S]
+//   varpen-viewer SOURCE GROUP NUMBER FROM TO [--at TIME] [--type T]
+//                 [--screenshot PNG [--picture PNG] --after S]
 // SOURCE is a recorder disk (image file or device) or a local recording folder; GROUP is the
-// channel group of a local folder (ignored on a disk); NUMBER the 0-based channel; times are
-// "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss" or seconds since 1970.
+// channel group of a local folder (ignored on a disk); NUMBER the 0-based channel. Times are on the
+// recorder's clock, as the station shows them whatever the machine's zone: "yyyy-MM-dd hh:mm:ss",
+// "yyyy-MM-ddThh:mm:ss", "yyyyMMddhhmmss" or the seconds of that clock since 1970; --at also takes
+// "hh:mm:ss" alone, on FROM's day. The status line under the picture shows the same clock.
+// --screenshot saves the window after S seconds, once a picture is shown (--picture that picture,
+// at its own size), prints the status line it shows on the standard output and quits: a check
+// without a person.
 //
 // Keys: Space pause/resume, + / - speed, N normal speed, . / , one frame forward / back,
 // S snapshot, C clip on/off, M sound on/off, Z whole picture, Q quit; drag a rectangle to zoom.
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QTextStream>
 #include <QTimer>
@@ -21,31 +29,46 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/WallClock.h"
 #include "engine/LocalIndex.h"
 #include "engine/PlayBackInteraction.h"
 #include "platform/vrend/VideoSurface.h"
 
 namespace {
 
-time_t ParseTime(const QString& text)
+// A time of the recorder's clock, read by its fields alone (no zone of this machine moves it); -1
+// when the text is none of the forms above. A time of day alone ("hh:mm:ss") is taken on `day`
+// (-1 without a day).
+time_t ParseTime(const QString& text, const QDate& day = QDate())
 {
+    static const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[ T](\\d{2}):(\\d{2}):(\\d{2})$")),
+        QRegularExpression(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})$"))};
+    static const QRegularExpression timeOfDay(QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})$"));
+    const auto field = [](const QRegularExpressionMatch& m, int i) { return m.captured(i).toInt(); };
+    QDate date;
+    QTime time;
+    for (const QRegularExpression& form : forms) {
+        if (const QRegularExpressionMatch m = form.match(text); m.hasMatch()) {
+            date = QDate(field(m, 1), field(m, 2), field(m, 3));
+            time = QTime(field(m, 4), field(m, 5), field(m, 6));
+        }
+    }
+    if (const QRegularExpressionMatch m = timeOfDay.match(text); m.hasMatch()) {
+        date = day;
+        time = QTime(field(m, 1), field(m, 2), field(m, 3));
+    }
     bool isNumber = false;
     const qlonglong seconds = text.toLongLong(&isNumber);
-    if (isNumber)
-        return static_cast<time_t>(seconds);
-    for (const char* format : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyyMMddhhmmss"}) {
-        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
-        if (dt.isValid())
-            return static_cast<time_t>(dt.toSecsSinceEpoch());
-    }
-    return -1;
+    if (!date.isValid() && isNumber)  // "yyyyMMddhhmmss" is a number too: the fields go first
+        return seconds < 0 ? -1 : static_cast<time_t>(seconds);
+    return static_cast<time_t>(WallSeconds(date, time));
 }
 
 QString TimeText(time_t t)
 {
-    if (t < 0)
-        return QStringLiteral("--");
-    return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime shown = WallDateTime(qint64(t));
+    return shown.isValid() ? shown.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QStringLiteral("--");
 }
 
 // The play window: the surface, a status line, and the zoom rectangle being dragged.
@@ -67,6 +90,15 @@ public:
         connect(&m_poll, &QTimer::timeout, this, [this] { UpdateStatus(); });
         m_poll.start(300);
     }
+
+    // What the status line shows now.
+    QString StatusText()
+    {
+        UpdateStatus();
+        return m_status->text();
+    }
+    // The picture shown, at its own size (null before the first).
+    QImage Picture() const { return m_surface->currentImage(); }
 
     bool Start()
     {
@@ -207,36 +239,43 @@ private:
 
 int main(int argc, char** argv)
 {
-    tzset();
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     QTextStream err(stderr);
-    time_t at = -1;
+    QString atText;
     int type = 0;
     QString screenshot;
+    QString picture;
     int after_s = 3;
     QStringList positional;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--at") && i + 1 < args.size())
-            at = ParseTime(args[++i]);
+            atText = args[++i];
         else if (args[i] == QLatin1String("--type") && i + 1 < args.size())
             type = args[++i].toInt();
         else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
             screenshot = args[++i];
+        else if (args[i] == QLatin1String("--picture") && i + 1 < args.size())
+            picture = args[++i];
         else if (args[i] == QLatin1String("--after") && i + 1 < args.size())
             after_s = args[++i].toInt();
         else
             positional << args[i];
     }
     if (positional.size() != 5) {
-        err << "usage: varpen-viewer SOURCE GROUP NUMBER FROM TO [--at TIME] [--type T] [--screenshot PNG --after S]\n";
+        err << "usage: varpen-viewer SOURCE GROUP NUMBER FROM TO [--at TIME] [--type T] [--screenshot PNG [--picture "
+               "PNG] --after S]\n"
+               "times on the recorder's clock: yyyy-MM-dd hh:mm:ss (--at also hh:mm:ss, on FROM's day)\n";
         return 2;
     }
     const QString source = positional[0];
     const time_t from = ParseTime(positional[3]);
     const time_t to = ParseTime(positional[4]);
-    if (from < 0 || to < 0) {
+    // --at given and not read is refused: playing from the first recording instead would look
+    // like the time asked for.
+    const time_t at = atText.isEmpty() ? -1 : ParseTime(atText, WallDateTime(qint64(from)).date());
+    if (from < 0 || to < 0 || (!atText.isEmpty() && at < 0)) {
         err << "varpen-viewer: bad time\n";
         return 2;
     }
@@ -255,11 +294,27 @@ int main(int argc, char** argv)
     if (!window.Start())
         err << "varpen-viewer: playback did not start (error " << engine.GetPlayError() << ")\n";
     // For a check without a person: save the window after a while and quit.
+    // Taken after S seconds, or later, when the first picture comes (a busy machine), within
+    // kShotWait_ms more.
+    constexpr int kShotWait_ms = 30000;
+    QTimer shot;
+    QElapsedTimer waited;
     if (!screenshot.isEmpty()) {
-        QTimer::singleShot(after_s * 1000, &window, [&] {
+        QObject::connect(&shot, &QTimer::timeout, &window, [&] {
+            if (window.Picture().isNull() && waited.elapsed() < kShotWait_ms) {
+                shot.start(100);
+                return;
+            }
+            const QString status = window.StatusText();
             window.grab().save(screenshot);
+            if (!picture.isEmpty())
+                window.Picture().save(picture);
+            QTextStream(stdout) << status << '\n';
             app.quit();
         });
+        shot.setSingleShot(true);
+        shot.start(after_s * 1000);
+        waited.start();
     }
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "engine/CheckRemoteFileExistThread.h"
@@ -21,6 +22,40 @@ QList<QDate> Dates(std::initializer_list<const char*> texts)
         out << QDate::fromString(QString::fromLatin1(t), Qt::ISODate);
     return out;
 }
+
+// The checker's debug lines ("==tvm==") of every thread, while a TvmLines is alive.
+class TvmLines {
+public:
+    TvmLines()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("varpen.engine.debug=true"));
+        s_previous = qInstallMessageHandler(&TvmLines::Take);
+    }
+    ~TvmLines()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList Lines() const
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        return s_lines;
+    }
+
+private:
+    static void Take(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.startsWith(QLatin1String("==tvm=="))) {
+            std::lock_guard<std::mutex> guard(s_lock);
+            s_lines << message;
+        } else if (s_previous) {
+            s_previous(type, context, message);
+        }
+    }
+    static inline std::mutex s_lock;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 }  // namespace
 
@@ -78,6 +113,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finishes, 1, 30000);
         QCOMPARE(checker.GetExistFileDate(), expected);
         checker.StopCheck();
+    }
+
+    // The debug lines of a task, word for word: the days of the task as the recorder's clock
+    // shows them, with no zone named (it keeps none), then as counts.
+    void debugLinesKeepTheirText()
+    {
+        TvmLines tvm;
+        CCheckRemoteFileExistThread checker;
+        int finishes = 0;
+        Watch(checker, &finishes);
+        checker.SetUseIndex(true);
+        QVERIFY(checker.StartThread());
+        checker.StartCheck(QDate(2024, 1, 30), QDate(2024, 1, 31), m_month.root, Channel(m_month.FirstChannel()));
+        QTRY_COMPARE_WITH_TIMEOUT(finishes, 1, 30000);
+        QCOMPARE(checker.GetExistFileDate(), Dates({"2024-01-30", "2024-01-31"}));
+        checker.StopCheck();
+        const QStringList expected{
+            "==tvm== CheckRemoteFileExistThread::StartCheck start",
+            "==tvm== CheckRemoteFileExistThread::StartCheck Set Check Param : Tue Jan 30 00:00:00 2024 --- Wed Jan 31 "
+            "00:00:00 2024",
+            "==tvm== CheckRemoteFileExistThread::Run Get Task Param : 1706572800 --- 1706659200",
+            "==tvm== CheckRemoteFileExistThread::ThreadGetFileExistDate start 1706572800 1706659200",
+            "==tvm== CheckRemoteFileExistThread::ThreadGetFileExistDate end",
+            "==tvm== CheckRemoteFileExistThread::GetExistFileDate start",
+            "==tvm== CheckRemoteFileExistThread::GetExistFileDate ----------------   2024-01-30",
+            "==tvm== CheckRemoteFileExistThread::GetExistFileDate ----------------   2024-01-31",
+            "==tvm== CheckRemoteFileExistThread::GetExistFileDate end"};
+        QCOMPARE(tvm.Lines(), expected);
     }
 
     void marksDaysOnRecorderDisks_data()

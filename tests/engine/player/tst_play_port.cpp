@@ -1,13 +1,16 @@
 // The player port on the real player layer, with streams made at test time.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <csignal>
 #include <sys/resource.h>
@@ -115,7 +118,7 @@ private slots:
     void packedTime_data()
     {
         QTest::addColumn<quint32>("packed");
-        QTest::addColumn<QString>("expected");  // local time, or "" for -1
+        QTest::addColumn<QString>("expected");  // the recorder's clock, or "" for -1
         QTest::addRow("2024-01-02 03:04:05")
             << quint32(24u << 26 | 1u << 22 | 2u << 17 | 3u << 12 | 4u << 6 | 5u) << "2024-01-02 03:04:05";
         QTest::addRow("none") << quint32(0xFFFFFFFF) << "";
@@ -220,7 +223,11 @@ private slots:
         VRend_FreePort(port);
     }
 
-    // A snapshot holds the frame shown at the time of its name, in both formats.
+    // A snapshot holds the frame shown at the time of its name, in both formats. The players'
+    // clock is the test's: the snapshot waits for the next picture shown (1000 ms at most), and
+    // that picture is made due only once the snapshot has asked for it, so that however busy the
+    // machine, no picture goes by before the request and the one asked for is not held up by a
+    // decoder that fell behind a running clock.
     void snapshot_data()
     {
         QTest::addColumn<QString>("type");
@@ -235,11 +242,28 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, ext);
         Settings(type, "0");
+        // The process's first picture of a format loads Qt's writer of that format (a plugin for
+        // JPEG), which on a starved core takes longer than the snapshot waits: loaded before.
+        QBuffer written;
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QVERIFY(QImage(16, 16, QImage::Format_RGB32).save(&written, type == "0" ? "JPEG" : "BMP"));
+        auto clock = std::make_shared<vrend::VirtualClock>();
+        vrend_test_SetClock(clock);
+        const auto steadyAgain = qScopeGuard([] { vrend_test_SetClock(nullptr); });
         CPlayPort port;
         Feeding feeding;
-        Play(port, feeding);
+        // The clock stands: the feeding waits for room until the port is told to stop.
+        const auto stop = qScopeGuard([&port] { port.SetStop(); });
+        Play(port, feeding);  // the first picture is shown at once
+        // The next picture decoded and waiting for its time, which has not come.
+        QTRY_VERIFY_WITH_TIMEOUT(port.GetFramesAhead() > 0, 30000);
+        QVERIFY(vrend_test_WaitSettled(port.GetPort(), 30000));
         const Varpen::CSingleFile file("f", "", 0, kStart, kStart + 10, 1, "", 2);
-        QVERIFY(port.Snapshot(file));
+        std::future<bool> taken = std::async(std::launch::async, [&] { return port.Snapshot(file); });
+        // The request stands once its path is set.
+        QTRY_VERIFY_WITH_TIMEOUT(!port.GetSnapshotPath().empty(), 30000);
+        clock->Advance(40'000'000);  // one picture at 25 per second
+        QVERIFY(taken.get());
         const QString path = QString::fromStdString(port.GetSnapshotPath());
         QVERIFY2(path.startsWith(dir_.path() + "/cap/20240102/Capture/channel3_"), qPrintable(path));
         QVERIFY(path.endsWith(ext));
@@ -255,7 +279,6 @@ private slots:
         QVERIFY(!port.Snapshot(file));
         QVERIFY(port.StepForward());
         QVERIFY(!port.Snapshot(file));
-        port.SetStop();
     }
 
     // Blocks as the player layer hands them over. The port has no stream, so only the test's

@@ -1,5 +1,5 @@
 // Runs varpen-gallery --shots in both languages: every widget it knows is pictured, and no
-// picture is a blank area.
+// picture is a blank area. The shots of recording times are the same pictures in every zone.
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -46,6 +46,41 @@ private slots:
                 for (int x = 0; x < image.width() && !varied; x += 2)
                     varied = image.pixel(x, y) != first;
             QVERIFY2(varied, qPrintable(name + QStringLiteral(" is blank")));
+        }
+    }
+
+    // Times of recordings are the recorder's clock: the time line's bars and the time a click on
+    // one reports, the download dialog's table of recordings, read the same in UTC, in Shanghai (8
+    // hours ahead, no summer time) and in Santiago (4 hours behind, 3 in its summer).
+    void recordingTimesReadTheSameInEveryZone()
+    {
+        const QStringList shots{QStringLiteral("CMultiTimeSlider-Clicked"), QStringLiteral("CTagTimeSlider"),
+                                QStringLiteral("CPlaybackDownLoad")};
+        const QStringList zones{QStringLiteral("UTC"), QStringLiteral("Asia/Shanghai"),
+                                QStringLiteral("America/Santiago")};
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString& zone : zones) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TZ"), zone);
+            QProcess gallery;
+            gallery.setProcessEnvironment(env);
+            gallery.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            gallery.start(qEnvironmentVariable("VARPEN_BUILD_DIR") + QStringLiteral("/bin/varpen-gallery"),
+                          QStringList{QStringLiteral("--shots"), dir.filePath(zone)} + shots);
+            QVERIFY(gallery.waitForFinished(120000));
+            QCOMPARE(gallery.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(gallery.exitCode(), 0);
+        }
+        for (const QString& shot : shots) {
+            const QString file = shot + QStringLiteral(".png");
+            const QImage utc(dir.filePath(zones.first() + QLatin1Char('/') + file));
+            QVERIFY2(!utc.isNull(), qPrintable(file));
+            for (const QString& zone : zones.mid(1)) {
+                const QImage other(dir.filePath(zone + QLatin1Char('/') + file));
+                QVERIFY2(other == utc,
+                         qPrintable(shot + QStringLiteral(" in ") + zone + QStringLiteral(" differs from UTC")));
+            }
         }
     }
 };

@@ -1,6 +1,7 @@
 // The calendar label: its card layout, the calendar shown on hover and handed clicks, and the
 // calendar going with the label.
 #include "CalendarFixture.h"
+#include "tests/support/StationLook.h"
 #include "widgets/CalendarLabel.h"
 
 #include <QEnterEvent>
@@ -13,6 +14,8 @@ class TestCalendarLabel : public QObject {
 private slots:
     void cardLayout_data();
     void cardLayout();
+    void monthNamesFitTheCard_data();
+    void monthNamesFitTheCard();
     void hoverShowsTheCalendarAboveTheBottomRow();
 };
 
@@ -37,6 +40,37 @@ void TestCalendarLabel::cardLayout()
     QTEST(layout.weekday, "weekday");
     QTEST(layout.day, "day");
     QTEST(layout.year, "year");
+}
+
+void TestCalendarLabel::monthNamesFitTheCard_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China);
+}
+
+// Every short month name of the station's languages fits the month's rectangle of the fixed card,
+// in the font the card draws it with under the station's style.
+void TestCalendarLabel::monthNamesFitTheCard()
+{
+    QFETCH(QLocale, locale);
+    const StationLook look;
+    QVERIFY(look.SheetLoaded());
+    CCalendarLabel label;
+    label.ensurePolished();
+    QCOMPARE(label.size(), CCalendarLabel::kCardSize);
+    const QRect month = CalendarLabelLayout::ForSize(label.size()).month;
+    QFont bold = label.font();
+    bold.setBold(true);
+    bold.setPointSize(CCalendarLabel::kMonthPointSize);
+    const QPixmap card(label.size());
+    const QFontMetrics metrics(bold, &card);
+    for (int m = 1; m <= 12; ++m) {
+        const QString name = locale.standaloneMonthName(m, QLocale::ShortFormat);
+        const int needed_px = metrics.boundingRect(month, Qt::AlignCenter, name).width();
+        QVERIFY2(needed_px <= month.width(),
+                 qPrintable(QStringLiteral("%1: %2 px in %3").arg(name).arg(needed_px).arg(month.width())));
+    }
 }
 
 void TestCalendarLabel::hoverShowsTheCalendarAboveTheBottomRow()
