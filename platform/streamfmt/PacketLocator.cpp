@@ -316,29 +316,47 @@ struct Locator {
     }
 
     // In MPEG-TS the muxer puts the program tables (PAT, PMT, SDT) right before a keyframe; a
-    // demuxer that starts there knows the streams at once. Moves `pos` back over such packets.
+    // demuxer that starts there knows the streams at once. Moves `pos` back over such packets, and
+    // over nothing else: a picture small enough for one packet comes right before them too, and
+    // its PES start (00 00 01) reads like a pointer field and a table id 0 when taken for a
+    // section. Passing it would start the keyframe's part with the picture before it and end the
+    // part before the keyframe one picture short.
     std::int64_t withTableHeaders(std::int64_t pos)
     {
         for (int i = 0; i < 8 && pos - kTsPacket >= info.data_offset; ++i) {
             std::uint8_t p[kTsPacket];
             if (!readExact(pos - kTsPacket, p, sizeof p))
                 break;
-            const bool pusi = p[1] & 0x40;
-            const int afc = (p[3] >> 4) & 3;
-            if (p[0] != 0x47 || !pusi || !(afc & 1))
-                break;
-            int off = 4 + ((afc & 2) ? 1 + p[4] : 0);
-            if (off >= kTsPacket)
-                break;
-            off += 1 + p[off];  // pointer field
-            if (off >= kTsPacket)
-                break;
-            const std::uint8_t table = p[off];
-            if (table != 0x00 && table != 0x02 && table != 0x42)
+            if (!isTablePacket(p))
                 break;
             pos -= kTsPacket;
         }
         return pos;
+    }
+
+    // Whether a transport packet begins a section of a PAT (on PID 0), a PMT or an SDT (on PID
+    // 0x11); never a packet of one of the streams, nor one that begins a PES.
+    bool isTablePacket(const std::uint8_t* p) const
+    {
+        const bool pusi = p[1] & 0x40;
+        const int afc = (p[3] >> 4) & 3;
+        if (p[0] != 0x47 || !pusi || !(afc & 1))
+            return false;
+        const int pid = ((p[1] & 0x1f) << 8) | p[2];
+        for (unsigned s = 0; s < ctx->nb_streams; ++s)
+            if (ctx->streams[s]->id == pid)
+                return false;
+        int off = 4 + ((afc & 2) ? 1 + p[4] : 0);
+        if (off + 3 > kTsPacket || (p[off] == 0 && p[off + 1] == 0 && p[off + 2] == 1))
+            return false;
+        off += 1 + p[off];  // pointer field
+        if (off + 1 >= kTsPacket)
+            return false;
+        const std::uint8_t table = p[off];
+        const bool longSection = p[off + 1] & 0x80;  // section_syntax_indicator: set in all three
+        if (!longSection)
+            return false;
+        return (table == 0x00 && pid == 0) || (table == 0x42 && pid == 0x11) || (table == 0x02 && pid != 0 && pid != 0x11 && pid != 0x1fff);
     }
 
     // In a program stream a demuxer can start only at a pack header: the pack that holds the

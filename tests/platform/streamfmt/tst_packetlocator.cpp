@@ -53,6 +53,43 @@ Keys scan(std::int64_t h)
     return k;
 }
 
+// One 188-byte transport packet read for the tests: its PID, and whether it begins a PES (and the
+// PES's PTS when it carries one) or a program table section.
+struct TsPacket {
+    int pid = -1;
+    bool pesStart = false;
+    std::int64_t pts = -1;
+    bool tableStart = false;
+};
+
+TsPacket readTsPacket(const QByteArray& bytes, std::int64_t at)
+{
+    TsPacket t;
+    if (at < 0 || at + 188 > bytes.size())
+        return t;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData() + at);
+    if (p[0] != 0x47)
+        return t;
+    t.pid = ((p[1] & 0x1f) << 8) | p[2];
+    const int afc = (p[3] >> 4) & 3;
+    if (!(p[1] & 0x40) || !(afc & 1))
+        return t;
+    const int off = 4 + ((afc & 2) ? 1 + p[4] : 0);
+    if (off + 14 > 188)
+        return t;
+    if (p[off] == 0 && p[off + 1] == 0 && p[off + 2] == 1) {
+        t.pesStart = true;
+        if (p[off + 7] & 0x80) {
+            const std::uint8_t* q = p + off + 9;
+            t.pts = (std::int64_t((q[0] >> 1) & 7) << 30) | (std::int64_t(q[1]) << 22) |
+                    (std::int64_t(q[2] >> 1) << 15) | (std::int64_t(q[3]) << 7) | (q[4] >> 1);
+        }
+    } else {
+        t.tableStart = true;
+    }
+    return t;
+}
+
 const std::int64_t kStart = rtk::WallToTime(rtk::LocalFields{2024, 1, 30, 10, 0, 0});
 
 // Checks that each keyframe the locator found in a program stream lies at a pack and starts the
@@ -97,6 +134,8 @@ private slots:
     void lastVideoPts();
     void recordedEnd_data();
     void recordedEnd();
+    void transportStreamKeyframesAtTheirTables_data();
+    void transportStreamKeyframesAtTheirTables();
 
 private:
     QString segment(const QString& name) const { return m_dir.filePath(name); }
@@ -762,6 +801,65 @@ void TestPacketLocator::recordedEnd()
         QCOMPARE(qint64(SF_RecordedEnd(read, &big, large.size(), kStart + namedStart)), qint64(kStart + end));
         QVERIFY(big.read <= qint64(2 * SF_SPAN_SEARCH_BYTES));
     }
+}
+
+// A transport stream's keyframes start at the program tables the muxer puts right before them and
+// take in nothing of the picture before: where a picture fits in one packet (small, still pictures
+// at a low quality), its PES start is no table. Each keyframe's position is where a part of the
+// file that begins with it starts and where one that ends before it stops: the packets from there
+// to the keyframe's PES are tables only, and every packet of the picture before lies behind it.
+void TestPacketLocator::transportStreamKeyframesAtTheirTables_data()
+{
+    QTest::addColumn<int>("crf");
+    QTest::addColumn<int>("fps");
+    QTest::newRow("pictures of one packet, tables before each") << 51 << 10;
+    QTest::newRow("pictures of several packets") << 28 << 25;
+}
+
+void TestPacketLocator::transportStreamKeyframesAtTheirTables()
+{
+    QFETCH(int, crf);
+    QFETCH(int, fps);
+    SampleGen::SegmentParams p;
+    p.start_time = kStart;
+    p.duration_s = 6;
+    p.width = 176;
+    p.height = 144;
+    p.fps = fps;
+    p.keyint = fps;
+    p.crf = crf;
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(SampleGen::EncodeSegment(p, &bytes, nullptr, &error), qPrintable(error));
+    const std::int64_t h = SF_LocatorOpen(QFile::encodeName(writeTemp(bytes)).constData(), kStart);
+    QVERIFY(h >= 0);
+    const auto close = qScopeGuard([h] { SF_LocatorClose(h); });
+    const Keys k = scan(h);
+    QCOMPARE(k.keys.size(), std::size_t(6));
+    int afterOnePacketPicture = 0;
+    for (const SF_PacketInfo& key : k.keys) {
+        const QString where = QStringLiteral("keyframe at %1 (second %2)").arg(key.pos).arg(key.time - kStart);
+        // Tables up to the keyframe's own PES.
+        std::int64_t at = key.pos;
+        TsPacket t = readTsPacket(bytes, at);
+        for (; t.pid >= 0 && !t.pesStart; t = readTsPacket(bytes, at += 188))
+            QVERIFY2(t.tableStart, qPrintable(where + QStringLiteral(": packet at %1 is no table").arg(at)));
+        QVERIFY2(t.pesStart && t.pts == key.pts % SF_PTS_WRAP,
+                 qPrintable(where + QStringLiteral(": the first PES from it is at %1, PTS %2 for %3")
+                                        .arg(at)
+                                        .arg(t.pts)
+                                        .arg(key.pts)));
+        // The packet right behind it is the last of the picture before (or a table of the stream's
+        // start); a picture of one packet shows the row still has the case.
+        const TsPacket before = readTsPacket(bytes, key.pos - 188);
+        QVERIFY2(!before.tableStart || key.time == kStart, qPrintable(where + QStringLiteral(": a table behind it")));
+        afterOnePacketPicture += before.pesStart;
+        // The end mode cuts there for the second before.
+        if (key.time > kStart)
+            QCOMPARE(SF_LocatorFindPacket(h, key.time - 1, SF_LOCATE_END), key.pos);
+    }
+    if (crf == 51)
+        QVERIFY2(afterOnePacketPicture > 0, "no keyframe comes right after a picture of one packet: the row lost its case");
 }
 
 #include "tst_packetlocator.moc"
