@@ -12,6 +12,11 @@
 
 using namespace Varpen;
 
+namespace {
+// Numbers the lists started, in every engine (CPlayBackInteraction::GetPlayListNumber).
+std::atomic<std::uint64_t> playListCount{0};
+}  // namespace
+
 struct CPlayBackInteraction::Shared {
     std::mutex hookLock;  // held while the hook runs
     std::function<void()> hook;
@@ -220,7 +225,8 @@ bool CPlayBackInteraction::StartPlayback(std::uint32_t window, time_t time)
         {
             RTK_Guard guard(&m_listLock);
             m_playList = playList;
-            m_playShifts = WrittenShifts(playList);
+            m_playSetBacks = WrittenSetBacks(playList);
+            m_playListNumber = ++playListCount;
         }
         player->SetUseIndex(m_useIndex);
         ok = player->StartPlayback(time);
@@ -595,12 +601,16 @@ bool CPlayBackInteraction::IsClipFailed()
     return Player()->IsClipFailed();
 }
 
-std::int64_t CPlayBackInteraction::GetWrittenShiftMs(int index)
+std::vector<WrittenSetBack> CPlayBackInteraction::GetWrittenSetBacks()
 {
     RTK_Guard guard(&m_listLock);
-    if (index < 0 || std::size_t(index) >= m_playShifts.size())
-        return 0;
-    return std::int64_t(m_playShifts[std::size_t(index)]) * 1000;
+    return m_playSetBacks;
+}
+
+std::uint64_t CPlayBackInteraction::GetPlayListNumber()
+{
+    RTK_Guard guard(&m_listLock);
+    return m_playListNumber;
 }
 
 std::uint64_t CPlayBackInteraction::GetDataSizeByTime(time_t begin, time_t end)

@@ -156,10 +156,13 @@ public:
     // while the window makes up a lag, the time of the picture it is due to show; -1 while its
     // clock stands (not playing, paused, single frames).
     virtual std::int64_t GetClockTimeMs();
-    // How far the file at `index` of the list played lies on the axis of the order written
-    // (Varpen::WrittenShifts), in milliseconds: 0 unless the recorder's clock went back before it
-    // was written. Windows in step compare their times moved by it.
-    virtual std::int64_t GetWrittenShiftMs(int index);
+    // The set-backs of the recorder's clock the list played shows in the order written
+    // (Varpen::WrittenSetBacks): its files' places on the axis of the order written. Windows in
+    // step share them among their lists (Varpen::SharedSetBacks) and compare their times on it.
+    virtual std::vector<Varpen::WrittenSetBack> GetWrittenSetBacks();
+    // A number that differs for every list a start plays (in every engine; 0 before the first
+    // start): the set-backs are read again when it changed.
+    virtual std::uint64_t GetPlayListNumber();
     // Play state, shown time, speed, pause and clip of one moment.
     Varpen::EngineState GetEngineState();
     // Called (from any thread) after a change of the play state and for every output result. An
@@ -232,7 +235,8 @@ private:
     std::uint32_t m_window = 0;
     Varpen::SingleFileList m_files;
     Varpen::SingleFileList m_playList;  // the files of the last start, under the list lock
-    std::vector<time_t> m_playShifts;   // Varpen::WrittenShifts of m_playList, under the list lock
+    std::vector<Varpen::WrittenSetBack> m_playSetBacks;  // of m_playList, under the list lock
+    std::uint64_t m_playListNumber = 0;                   // of m_playList, under the list lock
     std::shared_ptr<Shared> m_shared;
     mutable std::mutex m_playerLock;  // the player's pointer, the draw callback and the hold
     std::shared_ptr<Varpen::CStreamPlayer> m_player;

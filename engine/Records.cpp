@@ -149,20 +149,84 @@ bool FindFileByTime(const SingleFileList& files, time_t t, int& index, time_t& s
     return FindFileByTimeFrom(files, 0, t, index, startAt);
 }
 
-std::vector<time_t> WrittenShifts(const SingleFileList& files)
+std::vector<WrittenSetBack> WrittenSetBacks(const SingleFileList& files)
 {
-    std::vector<time_t> shifts;
-    shifts.reserve(files.size());
+    std::vector<WrittenSetBack> setBacks;
     time_t shift = 0;
     time_t latestEnd = -1;  // on the axis
-    for (const SingleFilePtr& f : files) {
-        if (f && latestEnd != -1 && f->GetStartTime() + shift < latestEnd)
-            shift = latestEnd - f->GetStartTime();
-        shifts.push_back(shift);
-        if (f)
-            latestEnd = std::max(latestEnd, std::max(f->GetStartTime(), f->GetEndTime()) + shift);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const SingleFilePtr& f = files[i];
+        if (!f)
+            continue;
+        if (latestEnd != -1 && f->GetStartTime() + shift < latestEnd) {
+            const time_t amount = latestEnd - (f->GetStartTime() + shift);
+            setBacks.push_back({i, f->GetStartTime(), amount});
+            shift += amount;
+        }
+        latestEnd = std::max(latestEnd, std::max(f->GetStartTime(), f->GetEndTime()) + shift);
     }
+    return setBacks;
+}
+
+time_t WrittenShiftAt(const std::vector<WrittenSetBack>& setBacks, std::size_t index)
+{
+    time_t shift = 0;
+    for (const WrittenSetBack& s : setBacks) {
+        if (s.index <= index)
+            shift += s.amount_s;
+    }
+    return shift;
+}
+
+std::vector<time_t> WrittenShifts(const SingleFileList& files)
+{
+    const std::vector<WrittenSetBack> setBacks = WrittenSetBacks(files);
+    std::vector<time_t> shifts;
+    shifts.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        shifts.push_back(WrittenShiftAt(setBacks, i));
     return shifts;
+}
+
+std::vector<std::vector<WrittenSetBack>> SharedSetBacks(const std::vector<std::vector<WrittenSetBack>>& lists)
+{
+    std::vector<std::vector<WrittenSetBack>> shared = lists;
+    // Every stretch, by its start: those that overlap one another (directly or through others)
+    // form one group.
+    struct Stretch {
+        time_t start, end;
+        std::size_t list, k;
+    };
+    std::vector<Stretch> stretches;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        for (std::size_t k = 0; k < lists[l].size(); ++k)
+            stretches.push_back({lists[l][k].start, lists[l][k].start + lists[l][k].amount_s, l, k});
+    }
+    std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
+        return a.start != b.start ? a.start < b.start : a.list < b.list;
+    });
+    for (std::size_t first = 0; first < stretches.size();) {
+        std::size_t last = first + 1;
+        time_t end = stretches[first].end;
+        while (last < stretches.size() && stretches[last].start < end) {
+            end = std::max(end, stretches[last].end);
+            ++last;
+        }
+        std::vector<std::size_t> seen;
+        bool once = true;
+        time_t amount = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            once = once && std::find(seen.begin(), seen.end(), stretches[i].list) == seen.end();
+            seen.push_back(stretches[i].list);
+            amount = std::max(amount, stretches[i].end - stretches[i].start);
+        }
+        if (once && seen.size() > 1) {
+            for (std::size_t i = first; i < last; ++i)
+                shared[stretches[i].list][stretches[i].k].amount_s = amount;
+        }
+        first = last;
+    }
+    return shared;
 }
 
 }  // namespace Varpen

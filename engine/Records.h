@@ -128,4 +128,30 @@ bool FindFileByTimeFrom(const SingleFileList& files, int from, time_t t, int& in
 // in the first.
 std::vector<time_t> WrittenShifts(const SingleFileList& files);
 
+// One set-back of the recorder's clock as a list in the order written shows it: the recording at
+// `index` starts `amount_s` seconds before the latest end written before it (on the list's axis),
+// and moves it and every recording after it on by that much. [start, start + amount_s) is the
+// stretch of the clock this list shows recorded twice, or left unrecorded in one pass.
+struct WrittenSetBack {
+    std::size_t index = 0;
+    time_t start = 0;
+    time_t amount_s = 0;  // > 0
+
+    bool operator==(const WrittenSetBack&) const = default;
+};
+// The set-backs WrittenShifts adds up, in the order written.
+std::vector<WrittenSetBack> WrittenSetBacks(const SingleFileList& files);
+// The shift of the recording at `index`: the sum of the amounts of the set-backs at or before it.
+time_t WrittenShiftAt(const std::vector<WrittenSetBack>& setBacks, std::size_t index);
+// The set-backs of several lists recorded by one recorder (one clock for all its channels), each
+// list's with the amounts they share: each list measures a set-back from the gap its own
+// recordings leave around it, so two channels would place their second passes differently. A
+// set-back whose stretch overlaps those of other lists' (one stretch each) is the same change of
+// the clock: it moves every one of them by the largest amount any of them measures, so that every
+// list's axis still only goes forward, and recordings of the second pass meet at their wall
+// times. A set-back no other list shows keeps its own amount, as do those where one list shows
+// two overlapping set-backs (which of them the others' is, is not known). A list that shows no
+// set-back is not moved: nothing in it tells which of its recordings came after the change.
+std::vector<std::vector<WrittenSetBack>> SharedSetBacks(const std::vector<std::vector<WrittenSetBack>>& lists);
+
 }  // namespace Varpen

@@ -756,6 +756,7 @@ void SynPlaybackInteraction::DoNormalSpeed()
 void SynPlaybackInteraction::DoStep()
 {
     const std::vector<CPlayBackInteraction*> members = Engines();
+    ReadAxes(members);
     std::vector<time_t> times;
     std::vector<bool> playing;
     std::vector<bool> changing;
@@ -766,8 +767,7 @@ void SynPlaybackInteraction::DoStep()
         playing.push_back(on);
         // Compared on the axis of the order written, as the passes compare (SyncMemberView).
         const time_t shown = on ? member->GetCurrentTime() : kNoTime;
-        times.push_back(shown == kNoTime ? kNoTime
-                                         : shown + time_t(member->GetWrittenShiftMs(state.index) / 1000));
+        times.push_back(shown == kNoTime ? kNoTime : shown + time_t(ShiftMs(member, state.index) / 1000));
         // Its next file is open (a start or seek still opening is not): no picture of it yet.
         changing.push_back(on && !state.opening && times.back() == kNoTime);
     }
@@ -804,8 +804,51 @@ std::vector<time_t> SynPlaybackInteraction::MemberTimes(const std::vector<CPlayB
     return times;
 }
 
+void SynPlaybackInteraction::ReadAxes(const std::vector<CPlayBackInteraction*>& members)
+{
+    std::map<CPlayBackInteraction*, Axis> axes;
+    bool changed = false;
+    for (CPlayBackInteraction* member : members) {
+        Use use(*this, member);
+        if (!use)
+            continue;  // removed meanwhile: left out
+        const std::uint64_t number = member->GetPlayListNumber();
+        const auto known = m_axes.find(member);
+        if (known != m_axes.end() && known->second.listNumber == number) {
+            axes[member] = std::move(known->second);
+            continue;
+        }
+        // Read after the number: a list started in between is read again at the next call.
+        Axis axis;
+        axis.listNumber = number;
+        axis.own = member->GetWrittenSetBacks();
+        axes[member] = std::move(axis);
+        changed = true;
+    }
+    changed = changed || axes.size() != m_axes.size();
+    m_axes = std::move(axes);
+    if (!changed)
+        return;
+    std::vector<std::vector<WrittenSetBack>> own;
+    for (const auto& [member, axis] : m_axes)
+        own.push_back(axis.own);
+    std::vector<std::vector<WrittenSetBack>> shared = SharedSetBacks(own);
+    std::size_t i = 0;
+    for (auto& [member, axis] : m_axes)
+        axis.shared = std::move(shared[i++]);
+}
+
+std::int64_t SynPlaybackInteraction::ShiftMs(CPlayBackInteraction* member, int index) const
+{
+    const auto axis = m_axes.find(member);
+    if (axis == m_axes.end() || index < 0)
+        return 0;
+    return std::int64_t(WrittenShiftAt(axis->second.shared, std::size_t(index))) * 1000;
+}
+
 std::vector<SyncMemberView> SynPlaybackInteraction::MemberViews(const std::vector<CPlayBackInteraction*>& members)
 {
+    ReadAxes(members);
     std::vector<SyncMemberView> views;
     views.reserve(members.size());
     for (CPlayBackInteraction* member : members) {
@@ -819,7 +862,7 @@ std::vector<SyncMemberView> SynPlaybackInteraction::MemberViews(const std::vecto
             view.ready = view.playing && member->IsDecodedAhead();
             view.clock_ms = view.playing ? member->GetClockTimeMs() : kNoTime;
             // Compared on the axis of the order written (see SyncMemberView::shift_ms).
-            view.shift_ms = view.playing ? member->GetWrittenShiftMs(state.index) : 0;
+            view.shift_ms = view.playing ? ShiftMs(member, state.index) : 0;
             if (view.time_ms != kNoTime)
                 view.time_ms += view.shift_ms;
             if (view.clock_ms != kNoTime)

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "engine/BaseThread.h"
+#include "engine/Records.h"
 #include "platform/rtk/rtk.h"
 
 class CPlayBackInteraction;
@@ -95,9 +96,10 @@ struct SyncMemberView {
     // while the member makes up a lag (its late pictures are dropped).
     std::int64_t clock_ms = -1;
     // time_ms and clock_ms are places on the axis of the order written: the recording's times
-    // moved on by this (CPlayBackInteraction::GetWrittenShiftMs), so that a member in the second
-    // pass of an hour the recorder's clock went back is after one still in the first. A time
-    // handed back to the member (FromMs) is moved back by it.
+    // moved on by this (the set-backs of its list, shared with the other members': SharedSetBacks),
+    // so that a member in the second pass of an hour the recorder's clock went back is after one
+    // still in the first, and members in the second pass meet at their wall times. A time handed
+    // back to the member (FromMs) is moved back by it.
     std::int64_t shift_ms = 0;
 };
 
@@ -297,6 +299,11 @@ private:
     // Views of the listed members with their shown times in milliseconds (a member removed
     // meanwhile shows as not playing).
     std::vector<SyncMemberView> MemberViews(const std::vector<CPlayBackInteraction*>& members);
+    // Reads the set-backs of the members whose lists changed or who joined since the last call,
+    // and shares them among the members again when any did or one left (m_axes).
+    void ReadAxes(const std::vector<CPlayBackInteraction*>& members);
+    // The shift of a member's file at `index` on the step's axis (SyncMemberView::shift_ms).
+    std::int64_t ShiftMs(CPlayBackInteraction* member, int index) const;
     std::vector<CPlayBackInteraction*> Engines();
     void Position(const Positioning& job);
     void Pass();
@@ -316,6 +323,14 @@ private:
     std::deque<Command> m_commands;            // given, not carried out
     RTK_Mutex m_lock;                          // the five above, never across a member call
     SyncStepRule m_rule;                       // the controller's thread only
+    // Per member, the list its set-backs were read from (GetPlayListNumber), those set-backs and
+    // the amounts the members share: the controller's thread only.
+    struct Axis {
+        std::uint64_t listNumber = 0;
+        std::vector<WrittenSetBack> own;
+        std::vector<WrittenSetBack> shared;
+    };
+    std::map<CPlayBackInteraction*, Axis> m_axes;
     WallClock m_wallClock;                     // set before the thread runs
 
     // The members (not owned; the page owns them) and the controller's calls in progress on each.

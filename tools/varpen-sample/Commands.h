@@ -33,6 +33,9 @@ struct FolderOptions {
     int segments_per_day = 3;
     int segment_length_s = 60;
     int gap_s = 10;
+    // Per channel in order, the seconds between its segments in place of gap_s (a channel past
+    // the list's end takes gap_s): channels that record with gaps of their own.
+    std::vector<int> channel_gaps_s;
     std::vector<unsigned> record_types{1};
     QString source_name = QStringLiteral("NVR");
     int source_number = 1;

@@ -48,7 +48,8 @@ QString brokenName(LocalFolder::FileDamage damage)
 bool CheckFolderOptions(const FolderOptions& o, QString* error)
 {
     if (o.channels < 1 || o.channels > 255 || o.days < 1 || o.segments_per_day < 1 || o.segment_length_s < 1 ||
-        o.gap_s < 0 || o.record_types.empty() || !o.start_date.isValid() || !o.first_time.isValid() ||
+        o.gap_s < 0 || std::any_of(o.channel_gaps_s.begin(), o.channel_gaps_s.end(), [](int g) { return g < 0; }) ||
+        o.record_types.empty() || !o.start_date.isValid() || !o.first_time.isValid() ||
         o.first_channel < 0 || o.first_channel + o.channels > 256 || o.jobs < 1) {
         *error = QStringLiteral("bad folder options");
         return false;
@@ -150,7 +151,7 @@ bool PlanFolder(const FolderOptions& o, std::vector<Task>* tasks, QString* error
                 if (!o.keep_open)
                     if (const std::optional<std::int64_t> change = clock.changeWithin(t.moment, until))
                         until = *change;
-                next = until + o.gap_s;
+                next = until + (std::size_t(c) < o.channel_gaps_s.size() ? o.channel_gaps_s[std::size_t(c)] : o.gap_s);
                 t.start = clock.wall(t.moment);
                 t.span_end = t.start + (until - t.moment);
                 t.end = o.keep_open ? clock.wall(until) : t.span_end;
@@ -375,6 +376,12 @@ int RunFolderCommand(const QStringList& args)
                                     QStringLiteral("s"), QStringLiteral("60"));
     const QCommandLineOption gap(QStringLiteral("gap"), QStringLiteral("seconds between segments (10)"),
                                  QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption channelGaps(QStringLiteral("channel-gaps"),
+                                         QStringLiteral("seconds between segments per channel, comma-separated in "
+                                                        "channel order, in place of --gap (channels past the list "
+                                                        "take --gap): channels that record with gaps of their own, "
+                                                        "e.g. 0,8"),
+                                         QStringLiteral("list"));
     const QCommandLineOption types(
         QStringLiteral("record-types"),
         QStringLiteral("segment numbers as the folder stores them (2 = recorder type 1, 4 = 10, 5 = 11), cycled (1)"),
@@ -432,7 +439,7 @@ int RunFolderCommand(const QStringList& args)
                                                      "at the new time; after a set-back both passes over the same "
                                                      "times are written, each in its own files"),
                                       QStringLiteral("AT=TO"));
-    p.addOptions({keepOpen, setClock});
+    p.addOptions({keepOpen, setClock, channelGaps});
     p.addOptions({jobs,   channels,     firstChannel, startDate, days,   firstTime, perDay, length,
                   gap,    types,        size,         fps,       keyint, bframes,   audio,  ps,
                   source, sourceNumber, header,       firstPts,  camera, bitrate,   broken, momentTimes});
@@ -461,6 +468,12 @@ int RunFolderCommand(const QStringList& args)
     o.segments_per_day = p.value(perDay).toInt();
     o.segment_length_s = p.value(length).toInt();
     o.gap_s = p.value(gap).toInt();
+    for (const QString& g : p.value(channelGaps).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool number = false;
+        o.channel_gaps_s.push_back(g.trimmed().toInt(&number));
+        if (!number)
+            o.channel_gaps_s.back() = -1;  // refused with the other bad options
+    }
     o.record_types.clear();
     for (const QString& t : p.value(types).split(QLatin1Char(','), Qt::SkipEmptyParts))
         o.record_types.push_back(t.toUInt());

@@ -16,6 +16,7 @@
 #include "engine/WorkerReaper.h"
 #include "platform/vrend/VideoSurface.h"
 #include "platform/vrend/vrend_test.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/SweepKinds.h"
 #include "tests/support/WorkerLatch.h"
 #include "tools/varpen-sample/SampleCode.h"
@@ -381,6 +382,114 @@ private slots:
             QVERIFY2(worst <= k.fps / 3, qPrintable(change + QStringLiteral(": %1 pictures apart").arg(worst)));
         }
         sync.StopAll();
+    }
+
+    // Two windows in step on two channels of one recorder through the autumn set-back (Berlin,
+    // 2025-10-26, 03:00 -> 02:00), files of 4 s: channel 1 records without gaps (its first pass
+    // ends 03:00:00, its second begins 02:00:00), channel 2 with 8 s between its files (its first
+    // pass ends 02:59:52, its second begins 02:00:00). Measured by each channel's own gap the clock
+    // went back 60 min and 59:52: channel 2's second pass would come 8 s early, beside channel 1's
+    // last seconds of the first pass. The recorder has one clock: played on from 02:59:49 at 1x a
+    // frame at a time on the players' clock (as the sweep above moves it), the two windows never
+    // move on showing pictures of different passes, and in the second pass they show pictures at
+    // most one apart on the wall clock. A window the step holds at its next file's first picture
+    // (channel 2 waiting for the other to reach its second pass) is paused, and is not compared.
+    void windowsInStepShareASetBackAcrossChannels()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("setback"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+        constexpr int fps = 5;
+        const ChildResult made = RunChild(
+            QString::fromLocal8Bit(qgetenv("VARPEN_BUILD_DIR")) + QStringLiteral("/bin/varpen-sample"),
+            QStringList{QStringLiteral("folder"), folder} +
+                QStringLiteral("--channels 2 --days 1 --start-date 2025-10-26 --first-time 02:59:48+02:00 "
+                               "--segments-per-day 5 --segment-length 4 --channel-gaps 0,8 --fps 5 --keyint 5 "
+                               "--size 176x144")
+                    .split(QLatin1Char(' ')),
+            120000, env);
+        QVERIFY2(made.Ok(), "varpen-sample did not write the two channels");
+        const auto wall = [](int h, int m, int sec) {
+            return QDateTime(QDate(2025, 10, 26), QTime(h, m, sec), Qt::UTC).toSecsSinceEpoch();
+        };
+        VideoSurface sa, sb;
+        sa.resize(176, 144);
+        sb.resize(176, 144);
+        CPlayBackInteraction a, b;
+        for (auto [engine, channel] : {std::pair{&a, 1}, std::pair{&b, 2}}) {
+            engine->SetChannel(Varpen::CChannel(channel, QStringLiteral("NVR_1")));
+            engine->SetUseIndex(true);
+            Varpen::SingleFileList found;
+            engine->SearchFiles(found, folder.toStdString(), time_t(wall(2, 0, 0)), time_t(wall(3, 0, 0)), 0);
+            QCOMPARE(int(found.size()), 5);
+        }
+        Varpen::SynPlaybackInteraction sync;
+        sync.SetWallClock([this] { return m_clock->NowNs() / 1'000'000; });
+        sync.SetCrossingPasses(1 << 20);
+        QVERIFY(sync.AddInteraction(&a, sa.surfaceId()));
+        QVERIFY(sync.AddInteraction(&b, sb.surfaceId()));
+        QVERIFY(sync.Start());
+        QVERIFY(sync.PlayAt(time_t(wall(2, 59, 49))));
+        QVERIFY(WaitFor([&] { return !sync.IsPositioning(); }));
+        QVERIFY2(WaitFor([&] { return a.GetCurrentTime() != -1 && b.GetCurrentTime() != -1; }),
+                 "the step reads no time of a window");
+
+        // A mark as milliseconds of the wall clock, and whether it is of the second pass.
+        const auto shown = [](CPlayBackInteraction& engine, const VideoSurface& surface) {
+            vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
+            QCoreApplication::processEvents();
+            return SampleCode::read(surface.currentImage());
+        };
+        const auto ms = [](const SampleCode::Mark& m) { return m.time * 1000 + m.frame * (1000 / fps); };
+        const auto second = [&](const SampleCode::Mark& m) { return m.time < wall(2, 30, 0); };
+        const std::int64_t target = wall(2, 0, 5) * 1000;  // channel 1's last file ends 02:00:08
+        SampleCode::Mark ma = shown(a, sa), mb = shown(b, sb);
+        std::int64_t worst = 0, together = 0;
+        QStringList mixed;
+        const auto arrived = [&](int i) { return i == 0 && ma.valid && second(ma) && ms(ma) >= target; };
+        for (int n = 0; n < 200 && !arrived(0); ++n) {
+            const bool released = QTest::qWaitFor([&] { return !ReleaseDue({&a, &b}); },
+                                                  3 * Varpen::SynPlaybackInteraction::kPass_ms);
+            Q_UNUSED(released);
+            QVERIFY2(WaitFor([&] { return GroupCanMove({&a, &b}, arrived); }),
+                     qPrintable(QStringLiteral("the group stands at frame %1 (%2 and %3)")
+                                    .arg(n)
+                                    .arg(Describe(a), Describe(b))));
+            m_clock->Advance(1'000'000'000 / fps);
+            const SampleCode::Mark na = shown(a, sa), nb = shown(b, sb);
+            const auto same = [](const SampleCode::Mark& x, const SampleCode::Mark& y) {
+                return x.time == y.time && x.frame == y.frame && x.recording == y.recording;
+            };
+            // Both moved on and play on (a window stepped into its next file's first picture is held
+            // there: paused).
+            const bool moved = na.valid && nb.valid && ma.valid && mb.valid && !same(na, ma) && !same(nb, mb) &&
+                               !a.IsPaused() && !b.IsPaused();
+            if (moved && second(na) != second(nb))
+                mixed << QStringLiteral("%1%2/%3%4")
+                             .arg(QDateTime::fromSecsSinceEpoch(ms(na) / 1000, Qt::UTC).toString("hh:mm:ss"))
+                             .arg(second(na) ? "(2)" : "(1)")
+                             .arg(QDateTime::fromSecsSinceEpoch(ms(nb) / 1000, Qt::UTC).toString("hh:mm:ss"))
+                             .arg(second(nb) ? "(2)" : "(1)");
+            if (moved && second(na) && second(nb)) {
+                worst = std::max(worst, std::abs(ms(na) - ms(nb)));
+                ++together;
+            }
+            ma = na;
+            mb = nb;
+            QCoreApplication::processEvents();
+        }
+        sync.StopAll();
+        a.StopPlayback();
+        b.StopPlayback();
+        QVERIFY2(arrived(0), "the window on channel 1 did not reach its second pass");
+        QVERIFY2(mixed.isEmpty(),
+                 qPrintable(QStringLiteral("pictures of both passes side by side: ") + mixed.join(QLatin1Char(' '))));
+        // Channel 2's file of the second pass (02:00:00-04) played beside channel 1's.
+        QVERIFY2(together >= 3 * fps, qPrintable(QStringLiteral("%1 pictures in step").arg(together)));
+        QVERIFY2(worst <= 1000 / fps,
+                 qPrintable(QStringLiteral("%1 ms apart on the wall clock in the second pass").arg(worst)));
     }
 
     // Started at each second of the middle file, a window shows the second's first picture and

@@ -627,7 +627,8 @@ private slots:
     {
         class SetBackMember : public ScriptedMember {
         public:
-            std::int64_t GetWrittenShiftMs(int index) override { return index >= 1 ? 3600 * 1000 : 0; }
+            // The second file starts an hour before the first one ends.
+            std::vector<Varpen::WrittenSetBack> GetWrittenSetBacks() override { return {{1, T0, 3600}}; }
             std::int64_t from_ms = -2;
             bool PlayOnAt(std::int64_t at_ms) override
             {

@@ -17,6 +17,8 @@ private slots:
     void findFileByTimeInTheOrderWritten();
     void writtenShifts_data();
     void writtenShifts();
+    void sharedSetBacks_data();
+    void sharedSetBacks();
     void cloneWithRangeKeepsSource();
     void stamps_data();
     void stamps();
@@ -123,6 +125,67 @@ void TestEngineRecords::writtenShifts()
     QList<qint64> got;
     for (time_t shift : WrittenShifts(files))
         got << qint64(shift);
+    QCOMPARE(got, shifts);
+}
+
+// The lists of one recorder's channels, each measuring a set-back of the one clock by the gap its
+// own recordings leave around it, and where each recording lies on the axis once they share it.
+// Times in minutes: the clock went back from 03:00 to 02:00 (minute 0 = 02:00).
+void TestEngineRecords::sharedSetBacks_data()
+{
+    using Lists = QList<QList<qint64>>;
+    QTest::addColumn<Lists>("lists");   // per list: start, end of each recording in the order written
+    QTest::addColumn<Lists>("shifts");  // per list: the shift of each recording
+    QTest::newRow("two channels with gaps of their own take the larger")
+        << Lists{{45, 55, 5, 15}, {10, 20, 10, 30}} << Lists{{0, 50}, {0, 50}};
+    QTest::newRow("the larger from the second list")
+        << Lists{{10, 20, 10, 30}, {45, 55, 5, 15}} << Lists{{0, 50}, {0, 50}};
+    QTest::newRow("three channels, one overlapping the widest only")
+        << Lists{{10, 20, 10, 30}, {45, 55, 5, 15}, {0, 30, 25, 40}} << Lists{{0, 50}, {0, 50}, {0, 50}};
+    QTest::newRow("a set-back one list shows keeps its amount")
+        << Lists{{45, 55, 5, 15}, {10, 20, 60, 70}} << Lists{{0, 50}, {0, 0}};
+    QTest::newRow("set-backs that do not overlap keep theirs")
+        << Lists{{45, 55, 5, 15}, {1000, 1100, 1090, 1200}} << Lists{{0, 50}, {0, 10}};
+    QTest::newRow("stretches that only meet are two set-backs")
+        << Lists{{45, 55, 5, 15}, {60, 70, 55, 80}} << Lists{{0, 50}, {0, 15}};
+    QTest::newRow("a later set-back of one list keeps its amount, the shared one adds")
+        << Lists{{100, 200, 150, 250, 240, 260}, {100, 190, 160, 170}} << Lists{{0, 50, 60}, {0, 50}};
+    QTest::newRow("two shared set-backs add up")
+        << Lists{{100, 200, 150, 250, 240, 260}, {100, 190, 160, 245, 230, 300}}
+        << Lists{{0, 50, 65}, {0, 50, 65}};
+    QTest::newRow("one list showing two set-backs in one stretch: each keeps its own")
+        << Lists{{100, 200, 150, 250, 190, 260}, {100, 195, 170, 180}} << Lists{{0, 50, 110}, {0, 25}};
+    QTest::newRow("one list alone") << Lists{{45, 55, 5, 15}} << Lists{{0, 50}};
+    QTest::newRow("none") << Lists{} << Lists{};
+}
+
+void TestEngineRecords::sharedSetBacks()
+{
+    QFETCH(QList<QList<qint64>>, lists);
+    QFETCH(QList<QList<qint64>>, shifts);
+    std::vector<SingleFileList> files;
+    std::vector<std::vector<WrittenSetBack>> own;
+    for (const QList<qint64>& times : lists) {
+        files.emplace_back();
+        for (int i = 0; i + 1 < times.size(); i += 2)
+            files.back().push_back(File(time_t(times[i] * 60), time_t(times[i + 1] * 60)));
+        own.push_back(WrittenSetBacks(files.back()));
+    }
+    const std::vector<std::vector<WrittenSetBack>> shared = SharedSetBacks(own);
+    QCOMPARE(shared.size(), own.size());
+    QList<QList<qint64>> got;
+    for (std::size_t l = 0; l < shared.size(); ++l) {
+        got.append(QList<qint64>());
+        for (std::size_t i = 0; i < files[l].size(); ++i)
+            got.back() << qint64(WrittenShiftAt(shared[l], i) / 60);
+        // Each list's axis still only goes forward: moved by the shared shifts, it shows no set-back.
+        SingleFileList moved;
+        for (std::size_t i = 0; i < files[l].size(); ++i) {
+            const time_t shift = WrittenShiftAt(shared[l], i);
+            moved.push_back(File(files[l][i]->GetStartTime() + shift, files[l][i]->GetEndTime() + shift));
+        }
+        QVERIFY2(WrittenSetBacks(moved).empty(), qPrintable(QStringLiteral("list %1 goes back").arg(l)));
+    }
     QCOMPARE(got, shifts);
 }
 
