@@ -683,6 +683,48 @@ private slots:
         steps.StopAll();
     }
 
+    // Windows on two channels of one recorder, whose lists measure one set-back of its clock by
+    // gaps of their own (the first's second pass began 50 minutes before its first pass ended, the
+    // other's 10 minutes), share its amount: both in the second pass at the same wall time are
+    // together, and neither is held back as 40 minutes ahead. The step reads a window's set-backs
+    // again when its list changes and when a window joins.
+    void windowsInStepShareASetBackOfTheirRecorder()
+    {
+        class Member : public ScriptedMember {
+        public:
+            std::vector<Varpen::WrittenSetBack> setBacks;
+            std::uint64_t list = 0;
+            std::vector<Varpen::WrittenSetBack> GetWrittenSetBacks() override { return setBacks; }
+            std::uint64_t GetPlayListNumber() override { return list; }
+        };
+        SyncByHand sync;
+        Member a, b, c;
+        a.setBacks = {{1, T0 + 300, 3000}};
+        a.list = 1;
+        b.setBacks = {{1, T0 + 600, 600}};
+        b.list = 2;
+        for (Member* m : {&a, &b}) {
+            QVERIFY(sync.AddInteraction(m));
+            m->At(1, 700);
+        }
+        sync.PassNow();
+        QVERIFY2(!a.paused && !b.paused, "a window in the second pass was held back as ahead of the other");
+        // The other window plays a list without a set-back now: its second file is not moved.
+        b.setBacks.clear();
+        b.list = 3;
+        sync.PassNow();
+        QVERIFY2(a.paused && !b.paused, "the set-backs of the list played before were kept");
+        // A window joins whose list shows the 10 minutes again, and the one without leaves.
+        sync.RemoveInteraction(&b);
+        c.setBacks = {{1, T0 + 600, 600}};
+        c.list = 4;
+        QVERIFY(sync.AddInteraction(&c));
+        c.At(1, 700);
+        sync.PassNow();
+        QVERIFY2(!a.paused && !c.paused, "the set-backs were not shared with the window that joined");
+        sync.StopAll();
+    }
+
     // The owner removes a window while a pass is busy with another one: it does not wait for that
     // pass, and the controller does not call the removed window again. A window removed while the
     // controller is calling it is given back once that call has ended, and is not called again.
