@@ -136,8 +136,6 @@ struct WrittenSetBack {
     std::size_t index = 0;
     time_t start = 0;
     time_t amount_s = 0;  // > 0
-
-    bool operator==(const WrittenSetBack&) const = default;
 };
 // The set-backs WrittenShifts adds up, in the order written.
 std::vector<WrittenSetBack> WrittenSetBacks(const SingleFileList& files);
