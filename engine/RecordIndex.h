@@ -27,16 +27,18 @@ constexpr int RBS_POS_FAILED = 200;  // the file cannot be opened or read, or wa
 int RBS_GetStreamByFile(const char* file, unsigned blockKiB, unsigned startOffset, RBS_StreamCallback callback,
                         void* user);
 // Streams the part of a segment file between two local times (six ints each: year, month, day,
-// hour, minute, second): from the keyframe at or before `begin` to the first keyframe after
-// `end`. A bound equal to the file name's own time needs no search.
+// hour, minute, second): from the keyframe at or before `begin` (the last keyframe when every
+// picture lies before it) to the first keyframe after `end`. A bound equal to the file name's own
+// time needs no search.
 int RBS_GetStreamByTime(const char* file, const int* begin, const int* end, unsigned blockKiB,
                         RBS_StreamCallback callback, void* user);
 // Ends delivery and frees the handle; no callback follows once it returns (from another
 // thread). Called from the stream's own callback it only asks the stream to end. False for an
 // unknown handle.
 bool RBS_Stop(int handle);
-// Moves delivery to the keyframe at or before `time` (six ints); the next data block comes from
-// there. False for an unknown handle or a time the file does not hold.
+// Moves delivery to the keyframe at or before `time` (six ints; the last keyframe for a time the
+// file's name holds after its last picture); the next data block comes from there. False for an
+// unknown handle or a time the file does not hold.
 bool RBS_SetPosByTime(int handle, const int* time);
 // 0..99 while delivering, 100 once every byte was handed over (or for an unknown handle), 200
 // when the file cannot be opened (missing, unreadable, not a regular file) or a read fails.

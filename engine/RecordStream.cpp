@@ -420,7 +420,9 @@ int RBS_GetStreamByTime(const char* file, const int* begin, const int* end, unsi
         Locator locator(reader->path);
         const time_t from = TimeOf(begin);
         if (searchBegin) {
-            const std::int64_t pos = locator.Find(from, SF_LOCATE_START);
+            // A begin past the file's last picture (its name may span more than its pictures, as
+            // a file kept open while the clock was set forward) cuts from its last keyframe.
+            const std::int64_t pos = locator.Find(from, SF_LOCATE_START_OR_LAST);
             if (pos >= 0)
                 reader->startOffset = pos;
         }
@@ -486,7 +488,7 @@ bool RBS_SetPosByTime(int handle, const int* time)
     if ((nameStart >= 0 && wanted < nameStart) || (nameEnd >= 0 && wanted > nameEnd)) {
         return false;
     }
-    const std::int64_t pos = Locator(reader->path).Find(wanted, SF_LOCATE_START);
+    const std::int64_t pos = Locator(reader->path).Find(wanted, SF_LOCATE_START_OR_LAST);
     if (pos <= 0) {
         return false;
     }

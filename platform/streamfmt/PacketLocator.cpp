@@ -521,7 +521,7 @@ struct Locator {
     // decoding order) may pass the second's start before its keyframe: the keyframes are taken
     // by their own times (they carry one, or their decoding time and the stream's delay), and the
     // reading ends at the first picture decoded after the second's start.
-    std::int64_t findStart(std::int64_t wanted)
+    std::int64_t findStart(std::int64_t wanted, bool orLast)
     {
         const std::int64_t target_pts = ptsOfSecond(wanted);
         // A keyframe less than a frame after the second's start is its first picture.
@@ -532,10 +532,15 @@ struct Locator {
             const std::int64_t from = target_pts - margin;
             const bool from_start = from <= info.first_pts || margin > (std::int64_t(1) << 45);
             seekTo(from_start ? info.first_pts : from);
-            SF_PacketInfo p, last_key;
+            SF_PacketInfo p, last_key, latest_key;
             bool have_key = false;
+            bool have_latest = false;
             bool reached = false;
             while (nextVideo(&p)) {
+                if (p.key) {
+                    latest_key = p;
+                    have_latest = true;
+                }
                 if (p.key && SF_PtsDistance(p.pts, last_key_pts) >= 0) {
                     last_key = p;
                     have_key = true;
@@ -545,8 +550,16 @@ struct Locator {
                 if (reached && SF_PtsDistance(last_key_pts, p.dts) > 0)
                     break;
             }
-            if (!reached)
-                return -1;  // nothing at or after the wanted second
+            if (!reached) {
+                if (!orLast)
+                    return -1;  // nothing at or after the wanted second
+                // Every picture lies before it: the last keyframe, read from here to the end.
+                if (have_latest)
+                    return latest_key.pos;
+                if (from_start)
+                    return -1;  // not one keyframe in the stream
+                continue;       // the seek landed after the last keyframe: go back further
+            }
             if (have_key)
                 return last_key.pos;
             if (from_start) {
@@ -630,8 +643,8 @@ std::int64_t SF_LocatorFindPacket(std::int64_t handle, std::int64_t wanted, int 
     if (!loc)
         return -1;
     std::lock_guard<std::mutex> lock(loc->mutex);
-    if (mode == SF_LOCATE_START)
-        return loc->findStart(wanted);
+    if (mode == SF_LOCATE_START || mode == SF_LOCATE_START_OR_LAST)
+        return loc->findStart(wanted, mode == SF_LOCATE_START_OR_LAST);
     if (mode == SF_LOCATE_END)
         return loc->findEnd(wanted);
     return -1;

@@ -12,6 +12,10 @@
 enum SF_LocateMode : int {
     SF_LOCATE_START = 0,  // keyframe shown at or before the first picture whose second >= wanted
     SF_LOCATE_END = 1,    // first keyframe whose second > wanted
+    // As SF_LOCATE_START; when no picture is at or after the wanted second, the stream's last
+    // keyframe (what a cut from that second on, or a seek to it, starts from: the file's last
+    // pictures, never the whole file)
+    SF_LOCATE_START_OR_LAST = 2,
 };
 
 struct SF_StreamInfo {

@@ -327,17 +327,29 @@ std::int64_t pesStamp(const std::uint8_t* d, std::size_t at, std::size_t end, bo
     return stamp + 5 <= end ? stampAt(d, stamp) : -1;
 }
 
-// The first PTS of a video PES in MPEG-TS: a PES begins at the payload start of a packet that says
-// so (PSI sections begin with a pointer field, never with a start code).
+// Where a video PES begins in the MPEG-TS packet at `p` (188 bytes there): at the payload start of
+// a packet that says so (PSI sections begin with a pointer field, never with a start code). npos
+// when no video PES begins in it.
+constexpr std::size_t kNoPes = std::size_t(-1);
+std::size_t tsVideoPesStart(const std::uint8_t* d, std::size_t p)
+{
+    constexpr std::size_t kTs = 188;
+    const int control = (d[p + 3] >> 4) & 3;
+    if (!(d[p + 1] & 0x40) || !(control & 1))
+        return kNoPes;
+    const std::size_t at = p + 4 + ((control & 2) ? 1 + std::size_t(d[p + 4]) : 0);
+    if (!isStartCode(d, p + kTs, at) || (d[at + 3] & 0xf0) != 0xe0)
+        return kNoPes;
+    return at;
+}
+
+// The first PTS of a video PES in MPEG-TS.
 std::int64_t firstTsVideoPts(const std::uint8_t* d, std::size_t size)
 {
     constexpr std::size_t kTs = 188;
     for (std::size_t p = 0; p + kTs <= size && d[p] == 0x47; p += kTs) {
-        const int control = (d[p + 3] >> 4) & 3;
-        if (!(d[p + 1] & 0x40) || !(control & 1))
-            continue;
-        const std::size_t at = p + 4 + ((control & 2) ? 1 + std::size_t(d[p + 4]) : 0);
-        if (!isStartCode(d, p + kTs, at) || (d[at + 3] & 0xf0) != 0xe0)
+        const std::size_t at = tsVideoPesStart(d, p);
+        if (at == kNoPes)
             continue;
         const std::int64_t pts = pesStamp(d, at, p + kTs, false);
         if (pts >= 0)
@@ -777,11 +789,8 @@ bool lastTsVideoPts(const std::uint8_t* d, std::size_t size, std::int64_t* pts)
             continue;  // the packets do not run to the end from here
         LatestPts latest;
         for (p = first; p + kTs <= size; p += kTs) {
-            const int control = (d[p + 3] >> 4) & 3;
-            if (!(d[p + 1] & 0x40) || !(control & 1))
-                continue;
-            const std::size_t at = p + 4 + ((control & 2) ? 1 + std::size_t(d[p + 4]) : 0);
-            if (!isStartCode(d, p + kTs, at) || (d[at + 3] & 0xf0) != 0xe0)
+            const std::size_t at = tsVideoPesStart(d, p);
+            if (at == kNoPes)
                 continue;
             const std::int64_t stamp = pesStamp(d, at, p + kTs, false);
             if (stamp >= 0)

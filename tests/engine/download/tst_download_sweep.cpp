@@ -235,6 +235,47 @@ private slots:
         }
         QVERIFY(periods > 0);
     }
+
+    // A file kept open while the recorder's clock was set forward is named up to what the clock
+    // showed when it closed: its name holds seconds after its last picture. A download by time over
+    // those seconds alone gives that recording from its last keyframe to its end, as the keyframe
+    // at or before the period's begin: never the whole recording.
+    void byTimePastTheLastPictureTakesTheLastKeyframeOn_data()
+    {
+        sweep::AddColumns();
+        sweep::AddKindRows(sweep::AllSources(), [](const sweep::Kind& k) {
+            return std::any_of(k.files.begin(), k.files.end(), [](const sweep::File& f) { return f.named_end > f.end + 2; });
+        });
+    }
+    void byTimePastTheLastPictureTakesTheLastKeyframeOn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, zone);
+        const sweep::ReadZone readIn(zone);
+        QFETCH(int, source);
+        const sweep::Kind k = sweep::KindNamed(kind);
+        const SingleFileList files = Search(k, sweep::Source(source));
+        QCOMPARE(int(files.size()), k.files.size());
+        for (const sweep::File& f : k.files) {
+            if (f.named_end <= f.end + 2 || f.keyframes.isEmpty())
+                continue;
+            const time_t begin = time_t(f.end + 1);
+            const time_t end = time_t(f.named_end - 1);
+            const QString period = QStringLiteral("recording %1, period %2 to %3 s after its start")
+                                       .arg(f.recording)
+                                       .arg(begin - f.start)
+                                       .arg(end - f.start);
+            const QStringList outputs =
+                Run(sweep::Source(source), k, [&](CStreamDownloader& d) { return d.StartByTime(files, begin, end); });
+            QVERIFY2(outputs.size() == 1, qPrintable(period + QStringLiteral(": %1 pieces").arg(outputs.size())));
+            const decodetest::Decoded got = Pictures(outputs.front(), k, false);
+            const QString seen = period + QStringLiteral(": piece %1").arg(sweep::Runs(got.codes));
+            QVERIFY2(!got.codes.isEmpty(), qPrintable(seen));
+            const qint64 from = got.codes.first();
+            QVERIFY2(from >= k.Code(f, f.keyframes.back().time, 0) && from < k.EndCode(f), qPrintable(seen));
+            QVERIFY2(got.codes == k.Run(from, k.EndCode(f) - from), qPrintable(seen));
+        }
+    }
 };
 
 QTEST_MAIN(TestDownloadSweep)

@@ -96,6 +96,7 @@ private:
         return -1;
     }
     static void WaitDone(int handle) { QTRY_COMPARE_WITH_TIMEOUT(RBS_GetPos(handle), 100, 20000); }
+    QString NamedCopy(const QTemporaryDir& dir, int namedS) const;
 };
 
 void TestRecordStream::initTestCase()
@@ -140,10 +141,28 @@ void TestRecordStream::streamByTime_data()
     QTest::addColumn<int>("endIn");    // -1 = the file's end time
     QTest::addColumn<int>("fromKey");  // keyframe second where data starts, -1 = right after the header
     QTest::addColumn<int>("toKey");    // keyframe second where data stops, -1 = end of file
-    QTest::newRow("whole file by its own times") << 0 << -1 << -1 << -1;
-    QTest::newRow("begin between keyframes") << 3 << -1 << 2 << -1;
-    QTest::newRow("begin on a keyframe") << 4 << -1 << 4 << -1;
-    QTest::newRow("span inside") << 1 << 3 << 0 << 4;
+    QTest::addColumn<int>("namedS");   // the span the file's name gives (its pictures: 6 s)
+    QTest::newRow("whole file by its own times") << 0 << -1 << -1 << -1 << 6;
+    QTest::newRow("begin between keyframes") << 3 << -1 << 2 << -1 << 6;
+    QTest::newRow("begin on a keyframe") << 4 << -1 << 4 << -1 << 6;
+    QTest::newRow("span inside") << 1 << 3 << 0 << 4 << 6;
+    // Kept open while the recorder's clock was set forward an hour: named 6 s + 1 h, its pictures
+    // 6 s. A range that begins past them takes the last keyframe on, never the whole file.
+    QTest::newRow("named an hour longer, begin past the pictures") << 1800 << 3000 << 4 << -1 << 3606;
+    QTest::newRow("named an hour longer, begin at the name's end") << 3606 << -1 << 4 << -1 << 3606;
+    QTest::newRow("named an hour longer, begin in the last second") << 5 << 1800 << 4 << -1 << 3606;
+    QTest::newRow("named an hour longer, span inside") << 1 << 3 << 0 << 4 << 3606;
+}
+
+// The segment file copied under a name that gives `namedS` seconds from its start.
+QString TestRecordStream::NamedCopy(const QTemporaryDir& dir, int namedS) const
+{
+    if (namedS == 6)
+        return m_file;
+    const QString name = QString::fromStdString(FormatTime(BreakTime(m_start)) + "_" +
+                                                FormatTime(BreakTime(m_start + namedS)) + "_1.mp4");
+    const QString path = dir.filePath(name);
+    return QFile::copy(m_file, path) ? path : QString();
 }
 
 void TestRecordStream::streamByTime()
@@ -152,10 +171,14 @@ void TestRecordStream::streamByTime()
     QFETCH(int, endIn);
     QFETCH(int, fromKey);
     QFETCH(int, toKey);
+    QFETCH(int, namedS);
+    QTemporaryDir dir;
+    const QString file = NamedCopy(dir, namedS);
+    QVERIFY(!file.isEmpty());
     const RecordTime b = BreakTime(m_start + beginIn);
-    const RecordTime e = BreakTime(endIn < 0 ? m_start + 6 : m_start + endIn);
+    const RecordTime e = BreakTime(endIn < 0 ? m_start + namedS : m_start + endIn);
     Sink sink;
-    const int h = RBS_GetStreamByTime(m_file.toUtf8().constData(), b.Fields(), e.Fields(), 8, Collect, &sink);
+    const int h = RBS_GetStreamByTime(file.toUtf8().constData(), b.Fields(), e.Fields(), 8, Collect, &sink);
     QVERIFY(h >= 0);
     WaitDone(h);
     QVERIFY(RBS_Stop(h));
@@ -229,6 +252,20 @@ void TestRecordStream::seekAfterTheEndDeliversAgain()
     QVERIFY(RBS_Stop(h));
     QCOMPARE(sink.headers, 1);
     QVERIFY(sink.Data().mid(sent) == m_bytes.mid(KeyPos(4)));
+    // In a file named an hour longer than its pictures, a time its name holds after its last
+    // picture delivers its last keyframe on.
+    QTemporaryDir dir;
+    const QString longer = NamedCopy(dir, 3606);
+    Sink pastSink;
+    const int past = RBS_GetStreamByFile(longer.toUtf8().constData(), 8, 0, Collect, &pastSink);
+    WaitDone(past);
+    const int pastSent = pastSink.Data().size();
+    QCOMPARE(pastSent, m_bytes.size() - 40);
+    const RecordTime inTheHour = BreakTime(m_start + 1800);
+    QVERIFY(RBS_SetPosByTime(past, inTheHour.Fields()));
+    WaitDone(past);
+    QVERIFY(RBS_Stop(past));
+    QVERIFY(pastSink.Data().mid(pastSent) == m_bytes.mid(KeyPos(4)));
     // A time the file does not hold is refused.
     const RecordTime outside = BreakTime(m_start - 3600);
     const int h2 = RBS_GetStreamByFile(m_file.toUtf8().constData(), 8, 0, Ignore, nullptr);

@@ -233,7 +233,10 @@ void TestPacketLocator::startAndEndMode()
     for (std::int64_t t = kStart - 2; t <= kStart + duration + 1; ++t) {
         const std::int64_t start = SF_LocatorFindPacket(h, t, SF_LOCATE_START);
         const std::int64_t end = SF_LocatorFindPacket(h, t, SF_LOCATE_END);
+        const std::int64_t startOrLast = SF_LocatorFindPacket(h, t, SF_LOCATE_START_OR_LAST);
         const QByteArray where = QByteArray::number(qint64(t - kStart));
+        // The same keyframe, and past the last picture the last keyframe.
+        QVERIFY2(startOrLast == (start == -1 ? k.keys.back().pos : start), where);
         // Start mode: the keyframe whose picture time <= target < the next keyframe's.
         if (t >= kStart + duration) {
             QVERIFY2(start == -1, where);
@@ -258,6 +261,8 @@ void TestPacketLocator::startAndEndMode()
     // Extreme times: nothing after the end of time, the first keyframe before its start.
     QCOMPARE(SF_LocatorFindPacket(h, std::numeric_limits<std::int64_t>::max(), SF_LOCATE_START), std::int64_t(-1));
     QCOMPARE(SF_LocatorFindPacket(h, std::numeric_limits<std::int64_t>::max(), SF_LOCATE_END), std::int64_t(-1));
+    QCOMPARE(SF_LocatorFindPacket(h, std::numeric_limits<std::int64_t>::max(), SF_LOCATE_START_OR_LAST),
+             k.keys.back().pos);
     QCOMPARE(SF_LocatorFindPacket(h, std::numeric_limits<std::int64_t>::min(), SF_LOCATE_START), k.keys.front().pos);
     QCOMPARE(SF_LocatorFindPacket(h, std::numeric_limits<std::int64_t>::min(), SF_LOCATE_END), k.keys.front().pos);
     QVERIFY(SF_LocatorClose(h));

@@ -54,7 +54,8 @@ set(time_cases
 # in the other pass: starting in it (Berlin's hour) or before it (New York's hour, Lord Howe's half
 # hour, where a click in the seconds both hold must take the first pass, not the file that starts
 # first); a file kept open across
-# the change (its name ends before it starts); the clock set back by hand during a file, by minutes
+# the change (its name ends before it starts), and one kept open across the spring change (its name
+# an hour longer than its pictures); the clock set back by hand during a file, by minutes
 # (the file closed there, or kept open) and by hours (kept open). And a search that starts at the
 # midnight after a file across it ("search=midnight": the files it finds). Small pictures; from the
 # folder and an image of every layout ("layouts=all").
@@ -64,6 +65,7 @@ list(APPEND time_cases
   "setback-newyork|America/New_York|America/New_York|--start-date 2024-11-03 --first-time 01:59:40-04:00 --segment-length 20 --gap 3570 ${small}|layouts=all"
   "setback-lordhowe|Australia/Lord_Howe|Australia/Lord_Howe|--start-date 2025-04-06 --first-time 01:59:40+11:00 --segment-length 20 --gap 1770 ${small}|layouts=all"
   "keepopen|Europe/Berlin|Europe/Berlin|--start-date 2024-10-27 --first-time 02:59:56+02:00 --keep-open ${small}|layouts=all"
+  "keepopen-spring|Europe/Berlin|Europe/Berlin|--start-date 2024-03-31 --first-time 01:59:56 --keep-open ${small}|layouts=all"
   "setclock-minutes|Europe/Berlin|Europe/Berlin|--start-date 2024-03-05 --first-time 10:00:00 --set-clock 10:00:08=09:27:08 ${small}|layouts=all"
   "setclock-minutes-open|Europe/Berlin|Europe/Berlin|--start-date 2024-03-05 --first-time 10:00:00 --set-clock 10:00:08=09:27:08 --keep-open ${small}|layouts=all"
   "setclock-hours-open|Europe/Berlin|Europe/Berlin|--start-date 2024-03-05 --first-time 10:00:00 --set-clock 10:00:08=08:00:08 --keep-open ${small}|layouts=all"
