@@ -187,7 +187,18 @@ private slots:
             return std::any_of(k.files.begin(), k.files.end(),
                                [t](const sweep::File& f) { return f.start <= t && t < f.end; });
         };
+        // The seconds a file's name holds past its last picture (kept open while the clock was set
+        // forward): a click there shows the recording's last picture and plays on into the next
+        // recording, and which of the two a settled window holds depends on when the next file
+        // opens. Not checked here; what a download of them gives is the download sweep's.
+        const auto namedOnly = [&](std::int64_t t) {
+            return !held(t) && std::any_of(k.files.begin(), k.files.end(), [t](const sweep::File& f) {
+                       return f.end <= t && t < f.named_end;
+                   });
+        };
         for (std::int64_t t = k.First(); t < k.Last(); ++t) {
+            if (namedOnly(t))
+                continue;
             // Of a long gap (an hour the clock skipped, the hour before a second pass of it) its first
             // and its last two seconds.
             if (t > k.First() && !held(t) && !held(t - 1) && k.FileAt(t).start - t > 2)
