@@ -1156,7 +1156,8 @@ private slots:
     // file's first picture, windows in step all do, and every later press moves each window one
     // picture on. The gap is held open by the player's own seams: once the file has played out
     // and before the worker moves on ("played out"), or while the next stream is being opened
-    // ("opening next"). Presses in the gap are each carried out, in order.
+    // ("opening next"). Presses in the gap are each carried out, in order, up to
+    // CStreamPlayer::kMaxCarriedSteps.
     void framePressBetweenFilesIsKept_data()
     {
         QTest::addColumn<int>("windows");
@@ -1172,6 +1173,9 @@ private slots:
         QTest::newRow("alone, three presses while opening next") << 1 << false << QStringLiteral("opening next") << 3;
         QTest::newRow("four windows in step, two presses while played out")
             << 4 << true << QStringLiteral("played out") << 2;
+        // A key held down while a slow disk opens the next file: the presses kept are capped.
+        QTest::newRow("alone, twelve presses while opening next")
+            << 1 << false << QStringLiteral("opening next") << 12;
     }
     void framePressBetweenFilesIsKept()
     {
@@ -1285,17 +1289,18 @@ private slots:
             return state.index == 1 && !state.opening;
         };
         QTRY_VERIFY_WITH_TIMEOUT(all(onNextFile), kSettle_ms);
-        QTRY_COMPARE_WITH_TIMEOUT(shownByAll(), label(lastOfFile + presses), kSettle_ms);
+        const int carried = std::min(presses, Varpen::CStreamPlayer::kMaxCarriedSteps);
+        QTRY_COMPARE_WITH_TIMEOUT(shownByAll(), label(lastOfFile + carried), kSettle_ms);
         // Each later press moves every window one picture on.
         QStringList seen, expected;
         for (int p = 1; p <= 3; ++p) {
             press();
             seen << shownByAll();
-            expected << label(lastOfFile + presses + p);
+            expected << label(lastOfFile + carried + p);
         }
         QCOMPARE(seen.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
         // Play goes on from the picture shown: the next picture at once, every window.
-        const qint64 stepped = lastOfFile + presses + 3;
+        const qint64 stepped = lastOfFile + carried + 3;
         if (inStep) {
             QVERIFY(sync.NormalSpeed());
             sync.PassNow();
