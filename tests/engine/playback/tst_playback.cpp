@@ -1206,11 +1206,13 @@ private slots:
         std::condition_variable heldChanged;
         int held = 0;
         bool letGo = false;
+        std::atomic<bool> gaveUp{false};  // a worker was held longer than any press may take
         auto holdInTheGap = [&] {
             std::unique_lock<std::mutex> lock(heldLock);
             ++held;
             heldChanged.notify_all();
-            heldChanged.wait_for(lock, std::chrono::seconds(30), [&] { return letGo; });
+            if (!heldChanged.wait_for(lock, std::chrono::seconds(30), [&] { return letGo; }))
+                gaveUp = true;
         };
         auto letThemGo = [&] {
             std::lock_guard<std::mutex> lock(heldLock);
@@ -1283,6 +1285,8 @@ private slots:
         for (int p = 0; p < presses; ++p)
             press();
         QCOMPARE(shownByAll(), label(lastOfFile));  // nothing to show until the next file is open
+        // The presses returned while every worker was still held between its files.
+        QVERIFY(!gaveUp);
         letThemGo();
         const auto onNextFile = [](CPlayBackInteraction& e) {
             const Varpen::PlayState state = e.GetPlayState();
