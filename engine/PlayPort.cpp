@@ -414,6 +414,11 @@ std::uint32_t CPlayPort::GetFramesAhead()
     return m_open ? VRend_GetFramesAhead(m_port) : 0;
 }
 
+std::uint32_t CPlayPort::GetStepsUnserved()
+{
+    return m_open ? VRend_GetStepsUnserved(m_port) : 0;
+}
+
 unsigned int CPlayPort::GetPlayedTime()
 {
     return m_open ? VRend_GetPlayedTime(m_port) : 0;

@@ -98,6 +98,8 @@ public:
     bool HasShownPicture() const { return m_open.load() && m_picturesShown.load() > 0; }
     // Decoded pictures waiting to be shown (VREND_DECODER_WAITING: as many as the decoder goes).
     std::uint32_t GetFramesAhead();
+    // Single steps forward asked that the stream has no picture left for (VRend_GetStepsUnserved).
+    std::uint32_t GetStepsUnserved();
     // The recording time the port's clock has reached (VRend_GetClockTimeMs); -1 when not open
     // or while the clock stands.
     std::int64_t GetClockTimeMs();

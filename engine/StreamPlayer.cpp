@@ -199,6 +199,12 @@ bool CStreamPlayer::PostLocate(time_t time, bool paused)
         m_locatePending = true;
         m_locateTime = time;
     }
+    {
+        // The window goes somewhere else: the single steps kept for the next file go too (its open
+        // is a locate's now, which carries only its own pause).
+        RTK_Guard guard(&m_lock);
+        m_stepsCarried = 0;
+    }
     // A locate that still waits for its header gives up: the newer one is carried out next.
     std::lock_guard<std::mutex> lock(m_shareLock);
     if (m_headerWait)
@@ -293,6 +299,11 @@ void CStreamPlayer::Halt(bool endOfList, int error)
     m_port.CloseStream();
     m_source.Stop();
     m_speed = 0;
+    {
+        RTK_Guard guard(&m_lock);
+        m_betweenFiles = false;
+        m_stepsCarried = 0;
+    }
     // Index, end flag and error together: a poll never sees a stop without its cause.
     PlayState stopped;
     stopped.endOfList = endOfList;
@@ -412,6 +423,9 @@ unsigned CStreamPlayer::GetPlayedTime()
 bool CStreamPlayer::Pause(bool pause, std::int64_t clock_ms)
 {
     RTK_Guard guard(&m_lock);
+    // A resume leaves single frames: the steps kept for the next file are not carried out.
+    if (!pause)
+        m_stepsCarried = 0;
     // While the pass moves on to the next file or a start or seek opens, the new port opens in
     // this state.
     const std::uint64_t word = CarryPause(pause);
@@ -479,6 +493,13 @@ int CStreamPlayer::GetSpeed()
 bool CStreamPlayer::StepForward()
 {
     RTK_Guard guard(&m_lock);
+    if (m_betweenFiles) {
+        // The last file has shown its last picture and the next one has no port yet: the step
+        // is the next file's, which opens paused and shows its first picture for it.
+        m_stepsCarried = std::min(m_stepsCarried + 1, kMaxCarriedSteps);
+        CarryPause(true);
+        return true;
+    }
     return m_port.StepForward();
 }
 
@@ -491,6 +512,9 @@ bool CStreamPlayer::StepBackward()
 bool CStreamPlayer::ResumeNormal()
 {
     RTK_Guard guard(&m_lock);
+    // Between two files the next file opens playing (a hold of windows in step stays).
+    m_stepsCarried = 0;
+    CarryPause(false);
     if (!m_port.NormalSpeed())
         return false;
     m_speed = 0;
@@ -500,6 +524,7 @@ bool CStreamPlayer::ResumeNormal()
 bool CStreamPlayer::PlayOn(std::int64_t clock_ms)
 {
     RTK_Guard guard(&m_lock);
+    m_stepsCarried = 0;
     // A start or seek that has no port yet (a slow disk) opens playing, as a port that had opened
     // would now play.
     const std::uint64_t word = CarryPause(false);
@@ -668,8 +693,13 @@ bool CStreamPlayer::OpenPortOnHeader(const unsigned char* data, unsigned int siz
     // the operator sets meanwhile is neither lost on the closing stream nor undone by the open.
     RTK_Guard guard(&m_lock);
     // A start or seek opens at the level chosen meanwhile; a next file at the running one.
-    const int level = GetState().opening ? m_speed.load() : m_port.GetSpeed();
+    const bool opening = GetState().opening;
+    const int level = opening ? m_speed.load() : m_port.GetSpeed();
     const bool paused = (m_state.load() & kPauseOnOpen) != 0;
+    // The next file of the list (not a start or seek) takes the single steps kept for it.
+    const int steps = m_betweenFiles && !opening && paused ? m_stepsCarried : 0;
+    m_betweenFiles = false;
+    m_stepsCarried = 0;
     if (!m_port.OpenStream(data, size, m_window.load(), false))
         return false;
     // Before any data of the stream reaches the port (it comes on this same thread).
@@ -703,6 +733,9 @@ bool CStreamPlayer::OpenPortOnHeader(const unsigned char* data, unsigned int siz
     // A zoom the operator chose stays on the next file.
     if (region[0] < region[2] && region[1] < region[3])
         m_port.SetDisplayRegion(region[0], region[1], region[2], region[3]);
+    // Presses the last file had no picture left for: this file's first pictures, one each.
+    for (int i = 0; i < steps; ++i)
+        m_port.StepForward();
     return true;
 }
 
@@ -777,12 +810,18 @@ bool CStreamPlayer::RunOnce()
             Halt(true, kPlayErrorNone);
             return false;
         }
+        if (StreamPlayerHooks().fileEnded)
+            StreamPlayerHooks().fileEnded();
         SingleFilePtr file = m_files[static_cast<std::size_t>(next)];
-        // A paused window stays paused on the next file instead of playing on by itself.
+        // A paused window stays paused on the next file instead of playing on by itself. Single
+        // steps the file had no picture left for are kept for the next one, and so is every
+        // press from here until its port is open.
         {
             RTK_Guard guard(&m_lock);
-            CarryToNextFile(m_port.IsPaused() || m_holdAtNextFile.load());
+            m_stepsCarried = std::min(int(m_port.GetStepsUnserved()), kMaxCarriedSteps);
+            CarryToNextFile(m_port.IsPaused() || m_holdAtNextFile.load() || m_stepsCarried > 0);
             m_changingFile = true;
+            m_betweenFiles = true;
         }
         const bool located = LocateFileAndPlay(file, true);
         // Published before the change ends, so that nothing sees the next file's pictures under
@@ -793,6 +832,8 @@ bool CStreamPlayer::RunOnce()
         {
             RTK_Guard guard(&m_lock);
             m_changingFile = false;
+            m_betweenFiles = false;
+            m_stepsCarried = 0;
         }
         if (!located) {
             // A seek ended the wait: it is carried out at the next pass.

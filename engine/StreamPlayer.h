@@ -8,6 +8,9 @@
 //
 // Threads: the owner (GUI) calls the controls; the player's own worker runs a pass every 40 ms;
 // the stream source's delivery thread hands stream data to the port.
+// A single step forward ("Frame") that comes once a file has shown its last picture, or while
+// the next file is being opened, is kept and carried out by the next file's port when it opens:
+// it shows that file's first picture (see m_stepsCarried).
 // A start or a seek is a command: the owner's call checks it against the file list, leaves it
 // for the worker and returns at once; the worker opens the stream and waits for its header. A
 // newer seek replaces one not yet carried out and ends a header wait in progress; a stop ends
@@ -79,8 +82,12 @@ struct StreamPlayerTestHooks {
     // Called with every state a player publishes, on the thread that publishes it.
     std::function<void(const PlayState&)> published;
     // Called on the locating thread (the player's worker) just before a locate opens its stream
-    // (nothing of the stream is read before it returns).
+    // (nothing of the stream is read before it returns); at a change of file too, once the old
+    // stream has been let go.
     std::function<void()> locating;
+    // Called on the worker once a file has played out (its last picture shown) and before it moves
+    // on to the next file of the list; nothing of the change has been done yet.
+    std::function<void()> fileEnded;
     // Called on the locating thread (the player's worker) just before a locate waits for the
     // stream header.
     std::function<void()> headerWait;
@@ -199,6 +206,9 @@ public:
 
     static constexpr int kPass_ms = 40;
     static constexpr int kHeaderWait_ms = 5000;
+    // Single steps kept for the next file at most (a key held down while a slow disk opens it):
+    // the presses beyond are dropped.
+    static constexpr int kMaxCarriedSteps = 8;
 
 protected:
     bool RunOnce() override;
@@ -271,6 +281,13 @@ private:
     bool m_inputEnded = false;  // the port was told that the whole file has been fed
     std::atomic<bool> m_stopping{false};
     bool m_changingFile = false;  // under the controls lock: the thread is opening the next file
+    // Under the controls lock. From the moment the worker lets the played-out file go until the
+    // next file's port is open: a single step has no port to go to, and is kept (m_stepsCarried).
+    bool m_betweenFiles = false;
+    // Under the controls lock: single steps forward the last file had no picture left for, and
+    // presses between two files; the next file's port, opened paused, carries them out in order.
+    // A seek, a start, a stop or a resume drops them.
+    int m_stepsCarried = 0;
     std::atomic<bool> m_holdAtNextFile{false};
     std::atomic<time_t> m_startAt{-1};  // the second the located stream is shown from
     // The pending locate command; the worker takes it at its next pass.

@@ -89,7 +89,13 @@ std::vector<SyncAction> SyncStepRule::Plan(const std::vector<SyncMemberView>& me
             continue;
         const auto known = m_tracks.find(m.id);
         Track t = known != m_tracks.end() ? known->second : Track{};
-        if (t.index != -1 && m.index != t.index) {
+        const bool stepped = std::exchange(t.stepped, false);
+        if (t.index != -1 && m.index != t.index && stepped && t.phase == Phase::Running && m.time_ms != kNoTime) {
+            // The operator's steps took it into its next file and it shows a picture of it: it is
+            // where the steps put it, as a member the steps moved on before the pass.
+            t.last_ms = m.time_ms;
+            t.paused_ms = kNoTime;
+        } else if (t.index != -1 && m.index != t.index) {
             // Its next file is open and paused: show its first picture, then hold it there.
             t.phase = Phase::Crossing;
             t.crossingPasses = 0;
@@ -270,7 +276,10 @@ void SyncStepRule::Stepped(const std::vector<SyncMemberView>& members)
 {
     for (const SyncMemberView& m : members) {
         const auto t = m_tracks.find(m.id);
-        if (!m.playing || t == m_tracks.end() || t->second.phase != Phase::Running || t->second.index == m.index)
+        if (!m.playing || t == m_tracks.end() || t->second.phase != Phase::Running)
+            continue;
+        t->second.stepped = true;
+        if (t->second.index == m.index)
             continue;
         t->second.index = m.index;
         t->second.last_ms = m.time_ms;
@@ -781,7 +790,7 @@ void SynPlaybackInteraction::DoStep()
             members[i]->StepForward();
         else if (actions[i] == SyncAction::Pause)
             members[i]->Pause(true);
-        if (actions[i] == SyncAction::Step && changing[i]) {
+        if (actions[i] == SyncAction::Step) {
             SyncMemberView view;
             view.id = std::uintptr_t(members[i]);
             view.playing = true;
@@ -789,7 +798,8 @@ void SynPlaybackInteraction::DoStep()
             moved.push_back(view);
         }
     }
-    // A member stepped into its next file is not crossing it for the passes once play goes on.
+    // A member stepped into its next file (now, or later by a press it keeps while between two
+    // files) is not crossing it for the passes once play goes on.
     m_rule.Stepped(moved);
     // On single frames the members' clocks stand, and so does the group's.
     m_rule.StandGroup(NowMs());

@@ -152,6 +152,9 @@ public:
     std::vector<std::uintptr_t> Holding() const;
     // The operator's single steps moved the members: a running member now on another file got
     // there by the steps, showing its pictures, and is not between two files for the next pass.
+    // A member still on its file may get there by these steps later (a press between two files
+    // is carried out once the next file is open): the next pass that finds it on another file
+    // with a picture of it shown takes it as stepped there too, not as opening it.
     void Stepped(const std::vector<SyncMemberView>& members);
 
     // The group's clock at the operator's commands for all (`now_ms` as in Plan): a pause or a
@@ -174,6 +177,7 @@ private:
         // Where it stood when the step paused it (its clock stands while paused): its place until
         // its clock runs again, and where it goes on from.
         std::int64_t paused_ms = -1;
+        bool stepped = false;  // the operator's steps moved it since the last pass
     };
     // Where the group's clock has come to at `now_ms`; -1 when not known.
     std::int64_t GroupAt(std::int64_t now_ms) const;

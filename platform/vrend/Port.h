@@ -133,6 +133,7 @@ public:
     bool InputEnd();
     std::uint32_t Remain();
     std::uint32_t FramesAhead();
+    std::uint32_t StepsUnserved();
     bool Reset();
     bool SetStartTime(std::int64_t time);
     bool SetTimeOrigin(std::int64_t start_time, std::int64_t first_pts);

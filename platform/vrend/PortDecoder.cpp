@@ -93,6 +93,18 @@ std::uint32_t Port::Remain()
     return static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFFFFFFu));
 }
 
+std::uint32_t Port::StepsUnserved()
+{
+    std::lock_guard lock(m_);
+    if (!open_ || !stepping_ || step_requests_ <= 0)
+        return 0;
+    // A picture still to come serves the steps: one fed and not decoded, decoded and not shown,
+    // or one after the picture shown that the history decodes again.
+    const bool more = ring_size_ > 0 || !queue_.empty() || in_flight_ > 0 || holding_ || !input_ended_ ||
+                      (shown_pts_ >= 0 && shown_pts_ < high_pts_);
+    return more ? 0 : static_cast<std::uint32_t>(step_requests_);
+}
+
 std::uint32_t Port::FramesAhead()
 {
     std::lock_guard lock(m_);

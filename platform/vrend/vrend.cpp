@@ -263,6 +263,12 @@ std::uint32_t VRend_GetSourceBufferRemain(int port)
     return p ? p->Remain() : 0;
 }
 
+std::uint32_t VRend_GetStepsUnserved(int port)
+{
+    auto p = vrend::FindPort(port);
+    return p ? p->StepsUnserved() : 0;
+}
+
 bool VRend_ResetSourceBuffer(int port)
 {
     return Call(port, [&](Port& p) { return p.Reset(); });

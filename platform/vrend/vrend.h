@@ -92,6 +92,12 @@ std::uint32_t VRend_GetSourceBufferRemain(int port);
 // VRend_InputEnd.
 constexpr std::uint32_t VREND_DECODER_WAITING = 0xFFFFFFFFu;
 std::uint32_t VRend_GetFramesAhead(int port);
+// Single steps forward (VRend_OneByOne) asked and not carried out because the stream has no
+// picture left to show: everything fed has been shown. 0 when not open, not on single frames, or
+// while a picture is still to come (from the input or, after steps back, from the frames already
+// shown). A reset or an open forgets them; a player that opens the next file of a recording in
+// this port's place can carry them over.
+std::uint32_t VRend_GetStepsUnserved(int port);
 // Drops all buffered input and decoded frames; the port stays open and takes new data.
 bool VRend_ResetSourceBuffer(int port);
 // A positioned start: frames before `time` (seconds on the recorder's clock, counted from the stream header)

@@ -196,6 +196,10 @@ std::uint32_t VRend_GetFramesAhead(int port)
 {
     FORWARD(VRend_GetFramesAhead, 0u, port);
 }
+std::uint32_t VRend_GetStepsUnserved(int port)
+{
+    FORWARD(VRend_GetStepsUnserved, 0u, port);
+}
 std::int64_t VRend_GetShownTimeMs(int port)
 {
     FORWARD(VRend_GetShownTimeMs, std::int64_t(-1), port);

@@ -18,7 +18,7 @@
 #include "platform/vrend/vrend_test.h"
 
 // Raised whenever the tables below change: a module of another build is refused.
-constexpr std::uint32_t kPlayerModuleVersion = 4;
+constexpr std::uint32_t kPlayerModuleVersion = 5;
 
 // The calls the module offers, in the order of its table.
 // clang-format off
@@ -35,7 +35,7 @@ constexpr std::uint32_t kPlayerModuleVersion = 4;
                                     X(SF_LocatorOpen) X(SF_LocatorGetInfo) X(SF_LocatorFindPacket) X(SF_LocatorScan)   \
                                         X(SF_LocatorBytesRead) X(SF_LocatorClose) X(SF_SetLogHook)                     \
                                             X(vrend_test_GetStats) X(VRend_GetShownTimeMs) X(VRend_GetFramesAhead)  \
-                                                X(VRend_GetClockTimeMs) X(VRend_PlayAt)
+                                                X(VRend_GetClockTimeMs) X(VRend_PlayAt) X(VRend_GetStepsUnserved)
 // clang-format on
 
 struct PlayerModuleCalls {

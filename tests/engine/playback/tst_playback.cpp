@@ -1151,6 +1151,218 @@ private slots:
         }
     }
 
+    // "Frame" pressed while a window is between two files (its last picture shown, its next file
+    // not open yet) is kept and carried out once the next file is open: the window shows the next
+    // file's first picture, windows in step all do, and every later press moves each window one
+    // picture on. The gap is held open by the player's own seams: once the file has played out
+    // and before the worker moves on ("played out"), or while the next stream is being opened
+    // ("opening next"). Presses in the gap are each carried out, in order, up to
+    // CStreamPlayer::kMaxCarriedSteps.
+    void framePressBetweenFilesIsKept_data()
+    {
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<bool>("inStep");
+        QTest::addColumn<QString>("gap");  // "played out" or "opening next"
+        QTest::addColumn<int>("presses");  // presses in the gap
+        for (const char* gap : {"played out", "opening next"}) {
+            const QString g = QLatin1String(gap);
+            QTest::addRow("alone, %s", gap) << 1 << false << g << 1;
+            QTest::addRow("one window in step, %s", gap) << 1 << true << g << 1;
+            QTest::addRow("four windows in step, %s", gap) << 4 << true << g << 1;
+        }
+        QTest::newRow("alone, three presses while opening next") << 1 << false << QStringLiteral("opening next") << 3;
+        QTest::newRow("four windows in step, two presses while played out")
+            << 4 << true << QStringLiteral("played out") << 2;
+        // A key held down while a slow disk opens the next file: the presses kept are capped.
+        QTest::newRow("alone, twelve presses while opening next")
+            << 1 << false << QStringLiteral("opening next") << 12;
+    }
+    void framePressBetweenFilesIsKept()
+    {
+        QFETCH(int, windows);
+        QFETCH(bool, inStep);
+        QFETCH(QString, gap);
+        QFETCH(int, presses);
+        HookScope hooks;
+        const int fps = m_chain.fps;
+        const time_t boundary = m_chain.files[1].start;
+        const time_t from = boundary - 1;
+        std::vector<std::unique_ptr<VideoSurface>> surfaces;
+        std::vector<std::unique_ptr<CPlayBackInteraction>> engines;
+        for (int i = 0; i < windows; ++i) {
+            surfaces.push_back(std::make_unique<VideoSurface>());
+            engines.push_back(std::make_unique<CPlayBackInteraction>());
+            QVERIFY(playtest::SearchSample(*engines.back(), m_chain));
+            QVERIFY(engines.back()->StartPlayback(surfaces.back()->surfaceId(), from));
+        }
+        auto all = [&](auto pred) {
+            return std::all_of(engines.begin(), engines.end(), [&](const auto& e) { return pred(*e); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(all([&](CPlayBackInteraction& e) { return e.GetCurrentTimeMs() == from * 1000; }),
+                                 kSettle_ms);
+
+        // From here on every worker that moves on to its next file waits in the gap until let go.
+        std::mutex heldLock;
+        std::condition_variable heldChanged;
+        int held = 0;
+        bool letGo = false;
+        std::atomic<bool> gaveUp{false};  // a worker was held longer than any press may take
+        auto holdInTheGap = [&] {
+            std::unique_lock<std::mutex> lock(heldLock);
+            ++held;
+            heldChanged.notify_all();
+            if (!heldChanged.wait_for(lock, std::chrono::seconds(30), [&] { return letGo; }))
+                gaveUp = true;
+        };
+        auto letThemGo = [&] {
+            std::lock_guard<std::mutex> lock(heldLock);
+            letGo = true;
+            heldChanged.notify_all();
+        };
+        struct LetGo {
+            std::function<void()> go;
+            ~LetGo() { go(); }
+        } letGoAtTheEnd{letThemGo};
+        if (gap == QLatin1String("played out"))
+            Varpen::StreamPlayerHooks().fileEnded = holdInTheGap;
+        else
+            Varpen::StreamPlayerHooks().locating = holdInTheGap;
+
+        SyncByHand sync;
+        sync.SetWallClock([this] { return m_clock->NowNs() / 1'000'000; });
+        sync.SetCrossingPasses(1 << 20);
+        if (inStep) {
+            for (int i = 0; i < windows; ++i)
+                QVERIFY(sync.AddInteraction(engines[i].get(), surfaces[i]->surfaceId()));
+            sync.Begin();
+            sync.PassNow();
+            QVERIFY(sync.Pause(true));
+            sync.PassNow();
+        } else {
+            QVERIFY(engines[0]->Pause(true));
+        }
+        auto press = [&] {
+            if (inStep) {
+                QVERIFY(sync.StepForward());
+                sync.PassNow();
+            } else {
+                QVERIFY(engines[0]->StepForward());
+            }
+        };
+        auto shown = [&](int i) {
+            vrend_test_WaitSettled(engines[i]->GetPlayPort(), kSettle_ms);
+            return playtest::FrameCode(surfaces[i]->currentImage(), fps);
+        };
+        auto label = [&](qint64 code) {
+            return code < 0 ? QStringLiteral("none")
+                            : QStringLiteral("%1.%2")
+                                  .arg((code / fps) % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(code % fps, 2, 10, QLatin1Char('0'));
+        };
+        auto shownByAll = [&] {
+            QStringList codes;
+            for (int i = 0; i < windows; ++i)
+                codes << label(shown(i));
+            codes.removeDuplicates();
+            return codes.join(QLatin1Char('/'));
+        };
+        // To the file's last picture, xx.24, one press at a time.
+        const qint64 lastOfFile = qint64(boundary) * fps - 1;
+        for (qint64 code = qint64(from) * fps + 1; code <= lastOfFile; ++code) {
+            press();
+            QCOMPARE(shownByAll(), label(code));
+        }
+        // Every window's worker is now in the gap, its last picture shown.
+        {
+            std::unique_lock<std::mutex> lock(heldLock);
+            QVERIFY2(heldChanged.wait_for(lock, std::chrono::seconds(30), [&] { return held == windows; }),
+                     "a window did not move on to its next file");
+        }
+        for (const auto& e : engines) {
+            QCOMPARE(e->GetPlayState().index, 0);
+            QVERIFY(e->IsPaused());
+        }
+        for (int p = 0; p < presses; ++p)
+            press();
+        QCOMPARE(shownByAll(), label(lastOfFile));  // nothing to show until the next file is open
+        // The presses returned while every worker was still held between its files.
+        QVERIFY(!gaveUp);
+        letThemGo();
+        const auto onNextFile = [](CPlayBackInteraction& e) {
+            const Varpen::PlayState state = e.GetPlayState();
+            return state.index == 1 && !state.opening;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(all(onNextFile), kSettle_ms);
+        const int carried = std::min(presses, Varpen::CStreamPlayer::kMaxCarriedSteps);
+        QTRY_COMPARE_WITH_TIMEOUT(shownByAll(), label(lastOfFile + carried), kSettle_ms);
+        // Each later press moves every window one picture on.
+        QStringList seen, expected;
+        for (int p = 1; p <= 3; ++p) {
+            press();
+            seen << shownByAll();
+            expected << label(lastOfFile + carried + p);
+        }
+        QCOMPARE(seen.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+        // Play goes on from the picture shown: the next picture at once, every window.
+        const qint64 stepped = lastOfFile + carried + 3;
+        if (inStep) {
+            QVERIFY(sync.NormalSpeed());
+            sync.PassNow();
+            sync.PassNow();
+        } else {
+            QVERIFY(engines[0]->NormalSpeed());
+        }
+        QCOMPARE(shownByAll(), label(stepped + 1));
+        for (const auto& e : engines)
+            QVERIFY(!e->IsPaused());
+        if (inStep) {
+            sync.End();
+            sync.StopAll();
+        }
+    }
+
+    // A press kept between two files goes with a seek asked before the next file opens: the seek,
+    // asked paused, shows its own picture at the next press, not the one after it.
+    void framePressBetweenFilesDroppedBySeek()
+    {
+        HookScope hooks;
+        const int fps = m_chain.fps;
+        const time_t boundary = m_chain.files[1].start;
+        VideoSurface surface;
+        CPlayBackInteraction engine;
+        QVERIFY(playtest::SearchSample(engine, m_chain));
+        QVERIFY(engine.StartPlayback(surface.surfaceId(), boundary - 1));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.GetCurrentTime(), boundary - 1, kSettle_ms);
+        Latch reached, go;
+        std::atomic<bool> once{false};
+        Varpen::StreamPlayerHooks().locating = [&] {
+            if (once.exchange(true))
+                return;
+            reached.Open();
+            go.Wait();
+        };
+        struct LetGo {
+            Latch& go;
+            ~LetGo() { go.Open(); }
+        } letGoAtTheEnd{go};
+        QVERIFY(engine.Pause(true));
+        for (int i = 0; i < fps; ++i)
+            QVERIFY(engine.StepForward());
+        QVERIFY(reached.Wait());
+        QVERIFY(engine.StepForward());  // kept for the next file
+        const time_t target = m_chain.files[2].start + 1;
+        QVERIFY(engine.SetPlayTimePaused(target));
+        go.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.GetPlayState().index == 2 && !engine.GetPlayState().opening, kSettle_ms);
+        QVERIFY(engine.IsPaused());
+        QVERIFY(engine.StepForward());
+        vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(playtest::FrameCode(surface.currentImage(), fps), qint64(target) * fps, kSettle_ms);
+        QVERIFY(engine.StepForward());
+        vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms);
+        QCOMPARE(playtest::FrameCode(surface.currentImage(), fps), qint64(target) * fps + 1);
+    }
+
     // A start for all returns at once, while the windows still wait for their streams; the
     // windows go on together once each shows its first picture, and one whose recording cannot
     // be played leaves the step with error 1 while the others play.

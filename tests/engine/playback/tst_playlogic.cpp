@@ -542,6 +542,28 @@ private slots:
         QCOMPARE(rule.Holding(), std::vector<std::uintptr_t>{1});
     }
 
+    // "Frame" for all pressed while a window is between two files is carried out once its next
+    // file is open: the pass that then finds it there with a picture shown takes it as stepped
+    // there (it stays where the steps put it), not as opening its next file (which the pass steps
+    // once more and holds). Only for the pass after the steps; one crossing by play is stepped.
+    void stepRuleTakesAPressKeptBetweenFilesAsAStep()
+    {
+        Varpen::SyncStepRule rule;
+        auto plan = [&rule](const QString& pass) {
+            std::vector<Varpen::SyncMemberView> views;
+            const QStringList tokens = pass.split(QLatin1Char(' '));
+            for (int m = 0; m < tokens.size(); ++m)
+                views.push_back(ParseMember(std::uintptr_t(m + 1), tokens[m]));
+            return ActionLetters(rule.Plan(views));
+        };
+        QCOMPARE(plan("0:5 0:5 0:5"), QStringLiteral("RRR"));
+        // The first two were stepped while on their files (the first between two files); the
+        // first has shown its next file's first picture by the next pass, the second not yet.
+        rule.Stepped({ParseMember(1, QStringLiteral("0:5")), ParseMember(2, QStringLiteral("0:5"))});
+        QCOMPARE(plan("1:6 1:? 1:6"), QStringLiteral("RSS"));
+        QCOMPARE(plan("2:7 1:6 1:6"), QStringLiteral("SNN"));
+    }
+
     // The controller at 8x: a speed chosen while one window is held at a file change reaches it when
     // the step lets it go, and the windows go on together at that speed.
     void stepRuleAtEightTimes()
