@@ -17,6 +17,7 @@ enum class Point {
     OutputCommand,       // a playback engine's output worker is about to take a snapshot or start or stop a clip
     DownloadPass,        // a download job's thread is about to take its next pass (the first one opens the job)
     PlayerEnd,           // the reaper is about to end a stopped player: join its thread, close its stream
+    SnapshotWrite,       // a player has the picture a snapshot asked for and is about to write it
 };
 
 using Hook = std::function<void(Point)>;

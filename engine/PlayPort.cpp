@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/WorkerHooks.h"
 #include "engine/Logging.h"
 #include "engine/WorkerReaper.h"
 #include "platform/streamfmt/streamfmt.h"
@@ -511,16 +512,23 @@ bool CPlayPort::Snapshot(const Varpen::CSingleFile& file)
         m_snapshot = request;
         m_snapshotPath = request->path;
     }
-    bool done;
     {
         std::unique_lock<std::mutex> lock(request->lock);
-        request->cond.wait_for(lock, std::chrono::milliseconds(kSnapshotWaitMs), [&] { return request->posted; });
-        done = request->done;
+        if (request->cond.wait_for(lock, std::chrono::milliseconds(kSnapshotWaitMs), [&] { return request->posted; }))
+            return request->done;
     }
-    std::lock_guard<std::mutex> guard(m_snapshotLock);
-    if (m_snapshot == request)
-        m_snapshot.reset();
-    return done;
+    {
+        std::lock_guard<std::mutex> guard(m_snapshotLock);
+        if (m_snapshot == request) {
+            m_snapshot.reset();  // no picture came: none will be taken for this request
+            return false;
+        }
+    }
+    // A picture was taken for it and is being written: the snapshot is that file, however long a
+    // busy machine takes to write it (the first picture of a format also loads its writer).
+    std::unique_lock<std::mutex> lock(request->lock);
+    request->cond.wait(lock, [&] { return request->posted; });
+    return request->done;
 }
 
 std::string CPlayPort::GetSnapshotPath()
@@ -553,6 +561,7 @@ void CPlayPort::SaveFrame(const char* buffer, std::int64_t size, int width, int 
     }
     if (!request)
         return;
+    WorkerHooks::Reach(WorkerHooks::Point::SnapshotWrite);
     const bool done = request->jpeg ? VRend_ConvertToJpegFile(buffer, size, width, height, type, request->path.c_str())
                                     : VRend_ConvertToBmpFile(buffer, size, width, height, type, request->path.c_str());
     std::lock_guard<std::mutex> lock(request->lock);

@@ -121,7 +121,8 @@ public:
     void SetOutputSettings(Varpen::OutputSettingsSource settings);
 
     // Writes the next shown frame to a new file in the capture folder (JPEG or BMP by
-    // "CaptureSaveType", JPEG when it is missing). false when refused or not written; the reason of
+    // "CaptureSaveType", JPEG when it is missing). It waits a second at most for that frame; a frame
+    // taken is written however long that takes. false when refused or not written; the reason of
     // an output failure (the folder cannot be made) in GetOutputError().
     bool Snapshot(const Varpen::CSingleFile& file);
     std::string GetSnapshotPath();

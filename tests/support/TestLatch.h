@@ -1,9 +1,12 @@
-// A latch a test opens to let a held worker go on; a wait on it gives up after 10 s and says so.
+// A latch a test opens to let a held worker go on; a wait on it gives up after 10 s (scaled for a
+// sanitizer build) and says so.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "tests/support/Guard.h"
 
 class Latch {
 public:
@@ -18,11 +21,11 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_open;
     }
-    // False when it was not opened within 10 s.
+    // False when it was not opened within 10 s (scaled).
     bool Wait()
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_cond.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+        return m_cond.wait_for(lock, std::chrono::milliseconds(GuardMs(10000)), [this] { return m_open; });
     }
 
 private:

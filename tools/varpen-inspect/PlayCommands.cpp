@@ -16,6 +16,7 @@
 
 #include "engine/PlayBackInteraction.h"
 #include "platform/vrend/VideoSurface.h"
+#include "platform/vrend/vrend_test.h"
 
 using namespace Inspect;
 
@@ -59,6 +60,41 @@ void Spin(int ms)
     }
 }
 
+// Whether the player may be moved on by a clock step: it has a decoded picture waiting (so that
+// no picture comes due that a busy machine has not decoded yet), or nothing is to be waited for
+// (it opens its next file, has no picture yet, or plays no more).
+bool MayMoveOn(CPlayBackInteraction& engine)
+{
+    if (!engine.IsPlaying() || engine.IsEndOfList())
+        return true;
+    if (engine.GetPlayState().opening || engine.GetCurrentTimeMs() == -1)
+        return false;
+    vrend::PortStats s;
+    return vrend_test_GetStats(engine.GetPlayPort(), &s) &&
+           s.frames_decoded > s.frames_shown + s.frames_late + s.frames_before_start;
+}
+
+// Moves the players' own clock `ms` on, in steps of 5 ms (a picture at 25 per second and 8 times
+// the speed), each once the player may move on; the event loop runs between them. A player that
+// stays where it is for kStuck_ms is let go on: a clock that stood for ever would hide it.
+void Pace(CPlayBackInteraction& engine, vrend::VirtualClock& clock, int ms)
+{
+    constexpr int kStep_ms = 5;
+    constexpr int kStuck_ms = 120000;
+    for (int moved = 0; moved < ms; moved += kStep_ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!MayMoveOn(engine) && waited.elapsed() < kStuck_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(500);
+        }
+        clock.Advance(std::int64_t(kStep_ms) * 1'000'000);
+        if (engine.IsPlaying())
+            vrend_test_WaitSettled(engine.GetPlayPort(), kStuck_ms);
+        QCoreApplication::processEvents();
+    }
+}
+
 bool SaveImage(const QImage& image, const QString& path)
 {
     const QString lower = path.toLower();
@@ -89,6 +125,7 @@ int RunPlayCommand(const QStringList& argsIn)
     const auto speedText = TakeOption(args, QStringLiteral("--speed"), ok);
     const auto secondsText = TakeOption(args, QStringLiteral("--seconds"), ok);
     const auto shot = TakeOption(args, QStringLiteral("--shot"), ok);
+    const bool paced = args.removeAll(QStringLiteral("--paced")) > 0;
     const auto channel = TakePlayChannel(args);
     const auto from = args.size() == 2 ? ParseTime(args.at(0)) : std::nullopt;
     const auto to = args.size() == 2 ? ParseTime(args.at(1)) : std::nullopt;
@@ -98,8 +135,16 @@ int RunPlayCommand(const QStringList& argsIn)
     if (!ok || !channel || !from || !to || !at || !speed || *speed < -3 || *speed > 3 || !seconds || *seconds < 1)
         return Fail(
             QStringLiteral("usage: play SOURCE GROUP NUMBER FROM TO --at TIME [--speed L] [--seconds S] "
-                           "[--shot OUT]"));
+                           "[--shot OUT] [--paced]"));
 
+    // --paced: the players run on a clock of the tool's, which it moves on a step at a time once a
+    // picture is decoded and waiting, so that what is printed does not depend on how busy the
+    // machine is; a second is a second of that clock.
+    std::shared_ptr<vrend::VirtualClock> clock;
+    if (paced) {
+        clock = std::make_shared<vrend::VirtualClock>();
+        vrend_test_SetClock(clock);
+    }
     const time_t begin = from.value_or(0);
     const time_t end = to.value_or(0);
     CPlayBackInteraction engine;
@@ -117,7 +162,10 @@ int RunPlayCommand(const QStringList& argsIn)
 
     // The on-screen time once a second, for as long as asked or until the recordings end.
     for (int s = 0; s < *seconds && engine.IsPlaying(); ++s) {
-        Spin(1000);
+        if (clock)
+            Pace(engine, *clock, 1000);
+        else
+            Spin(1000);
         const time_t shown = engine.GetCurrentTime();
         Print(QStringLiteral("%1\t%2").arg(s + 1).arg(shown == -1 ? QStringLiteral("-") : FormatTime(shown)));
     }

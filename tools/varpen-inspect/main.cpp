@@ -23,7 +23,7 @@ const Inspect::Command kCommands[] = {
     {"stream", "stream SOURCE GROUP NUMBER TIME > out.bin", RunStreamCommand},
     {"logs", "logs SOURCE FROM TO [--major M] [--minor N]", RunLogsCommand},
     {"download", "download SOURCE GROUP NUMBER FROM TO OUTDIR [--by file|time]", RunDownloadCommand},
-    {"play", "play SOURCE GROUP NUMBER FROM TO --at TIME [--speed L] [--seconds S] [--shot OUT]", RunPlayCommand},
+    {"play", "play SOURCE GROUP NUMBER FROM TO --at TIME [--speed L] [--seconds S] [--shot OUT] [--paced]", RunPlayCommand},
     {"frame", "frame SOURCE GROUP NUMBER TIME OUT.png", RunFrameCommand},
 };
 

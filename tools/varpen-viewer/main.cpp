@@ -6,9 +6,9 @@
 // recorder's clock, as the station shows them whatever the machine's zone: "yyyy-MM-dd hh:mm:ss",
 // "yyyy-MM-ddThh:mm:ss", "yyyyMMddhhmmss" or the seconds of that clock since 1970; --at also takes
 // "hh:mm:ss" alone, on FROM's day. The status line under the picture shows the same clock.
-// --screenshot saves the window after S seconds, once a picture is shown (--picture that picture,
-// at its own size), prints the status line it shows on the standard output and quits: a check
-// without a person.
+// --screenshot pauses after S seconds, once a picture is shown, and when the window has come to
+// rest saves it (--picture that picture, at its own size), prints the status line it shows on the
+// standard output and quits: a check without a person, the line and the picture of one moment.
 //
 // Keys: Space pause/resume, + / - speed, N normal speed, . / , one frame forward / back,
 // S snapshot, C clip on/off, M sound on/off, Z whole picture, Q quit; drag a rectangle to zoom.
@@ -99,6 +99,8 @@ public:
     }
     // The picture shown, at its own size (null before the first).
     QImage Picture() const { return m_surface->currentImage(); }
+    // How many pictures the window has received.
+    std::uint64_t PicturesReceived() const { return m_surface->framesReceived(); }
 
     bool Start()
     {
@@ -294,16 +296,39 @@ int main(int argc, char** argv)
     if (!window.Start())
         err << "varpen-viewer: playback did not start (error " << engine.GetPlayError() << ")\n";
     // For a check without a person: save the window after a while and quit.
-    // Taken after S seconds, or later, when the first picture comes (a busy machine), within
-    // kShotWait_ms more.
+    // Paused after S seconds, or later, when the first picture comes (a busy machine), within
+    // kShotWait_ms more. The status line and the picture are read once the window is at rest
+    // (paused, and no picture or time came over kStillLooks looks 100 ms apart): read while playing
+    // they are two moments, which a busy machine sets seconds apart.
     constexpr int kShotWait_ms = 30000;
+    constexpr int kStillLooks = 3;
     QTimer shot;
     QElapsedTimer waited;
+    bool pausing = false;
+    int stillLooks = 0;
+    std::uint64_t lastPictures = 0;
+    std::int64_t lastTime_ms = -1;
     if (!screenshot.isEmpty()) {
         QObject::connect(&shot, &QTimer::timeout, &window, [&] {
-            if (window.Picture().isNull() && waited.elapsed() < kShotWait_ms) {
-                shot.start(100);
-                return;
+            if (waited.elapsed() < kShotWait_ms) {
+                if (window.Picture().isNull()) {
+                    shot.start(100);
+                    return;
+                }
+                if (!pausing && engine.IsPlaying() && !engine.IsPaused())
+                    engine.Pause(true);
+                pausing = true;
+                const std::uint64_t pictures = window.PicturesReceived();
+                const std::int64_t time_ms = engine.GetCurrentTimeMs();
+                const bool still = (!engine.IsPlaying() || engine.IsPaused()) && pictures == lastPictures &&
+                                   time_ms == lastTime_ms;
+                stillLooks = still ? stillLooks + 1 : 0;
+                lastPictures = pictures;
+                lastTime_ms = time_ms;
+                if (stillLooks < kStillLooks) {
+                    shot.start(100);
+                    return;
+                }
             }
             const QString status = window.StatusText();
             window.grab().save(screenshot);

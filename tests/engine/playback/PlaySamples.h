@@ -17,6 +17,7 @@
 
 #include "engine/PlayBackInteraction.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/Guard.h"
 #include "tools/varpen-sample/SampleCode.h"
 
 namespace playtest {
@@ -81,7 +82,7 @@ inline SampleFolder LoadSample(const QString& name, int channel = -1)
 inline SampleFolder MakeSample(const QString& dir, const QStringList& args)
 {
     if (!RunChild(QString::fromLocal8Bit(qgetenv("VARPEN_BUILD_DIR")) + QStringLiteral("/bin/varpen-sample"),
-                  QStringList{QStringLiteral("folder"), dir} + args, 120000)
+                  QStringList{QStringLiteral("folder"), dir} + args, GuardMs(120000))
              .Ok())
         return SampleFolder{};
     return LoadSampleAt(dir);

@@ -17,13 +17,14 @@
 #include "platform/vrend/VideoSurface.h"
 #include "platform/vrend/vrend_test.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/Guard.h"
 #include "tests/support/SweepKinds.h"
 #include "tests/support/WorkerLatch.h"
 #include "tools/varpen-sample/SampleCode.h"
 
 namespace {
 
-constexpr int kSettle_ms = 10000;
+constexpr int kSettle_ms = GuardMs(10000);
 
 // Sets `engine` on the kind's channel in one source; the files found, in time order.
 Varpen::SingleFileList Search(CPlayBackInteraction& engine, const sweep::Kind& k, sweep::Source source)

@@ -23,6 +23,7 @@
 #include "platform/vrend/vrend_test.h"
 #include "tests/engine/playback/PlaySamples.h"
 #include "tests/support/BrokenFile.h"
+#include "tests/support/Guard.h"
 #include "tests/support/TestLatch.h"
 
 using playtest::FrameCode;
@@ -30,7 +31,7 @@ using playtest::SampleFolder;
 
 namespace {
 constexpr std::int64_t kFrameNs = 40'000'000;  // one frame at 25 fps
-constexpr int kSettle_ms = 10000;
+constexpr int kSettle_ms = GuardMs(10000);
 
 // Installs the player's test hooks for one case and removes them after it.
 struct HookScope {
@@ -829,7 +830,7 @@ private slots:
             QElapsedTimer waited;
             waited.start();
             for (int frames = 0; !done();) {
-                if (frames >= maxFrames || waited.elapsed() > 60000)
+                if (frames >= maxFrames || waited.elapsed() > GuardMs(60000))
                     return false;
                 // Each window's time is read once a pass, so that both loops judge the same
                 // times; none while it does not play or has no picture.
@@ -1899,6 +1900,12 @@ private slots:
                 Advance({&engine}, kFrameNs);
         }
 
+        // The clock stands while the command is given: the next picture decoded and waiting for its
+        // time, made due only once a snapshot has asked for it, so that however busy the machine
+        // no picture goes by before the request and the one asked for is not held up by a decoder
+        // that fell behind.
+        WaitFed(engine, 1);
+        QVERIFY(vrend_test_WaitSettled(engine.GetPlayPort(), kSettle_ms));
         Latch reached, go;
         WorkerHooks::Set([&](WorkerHooks::Point point) {
             if (point != WorkerHooks::Point::OutputCommand || reached.IsOpen())
@@ -1925,7 +1932,11 @@ private slots:
         QVERIFY(engine.IsOutputBusy());
         QVERIFY(engine.TakeOutputResults().empty());
         go.Open();
-        // A snapshot waits for the next picture shown.
+        if (kind == Varpen::OutputResult::Snapshot && folderOk) {
+            // The request stands once the port has named its file: then its picture is made due.
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.GetSnapshotFilePath().empty(), kSettle_ms);
+            Advance({&engine}, kFrameNs);
+        }
         for (int i = 0; i < 200 && engine.IsOutputBusy(); ++i) {
             Advance({&engine}, kFrameNs);
             engine.WaitOutputIdle(20);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/WallClock.h"
+#include "app/WorkerHooks.h"
 #include "app/SettingsManager.h"
 #include "engine/OutputFile.h"
 #include "engine/PlayPort.h"
@@ -24,6 +25,8 @@
 #include "platform/rtk/rtk.h"
 #include "platform/streamfmt/streamfmt.h"
 #include "platform/vrend/vrend_test.h"
+#include "tests/support/Guard.h"
+#include "tests/support/TestLatch.h"
 #include "tools/varpen-sample/SampleGen.h"
 
 using SampleGen::MakeStream;
@@ -279,6 +282,46 @@ private slots:
         QVERIFY(!port.Snapshot(file));
         QVERIFY(port.StepForward());
         QVERIFY(!port.Snapshot(file));
+    }
+
+    // A snapshot whose picture came is that picture, however long a busy machine takes to write it:
+    // its writing held past the second the snapshot waits for a picture, the snapshot still
+    // succeeds, with its file.
+    void snapshotWaitsForThePictureItTook()
+    {
+        Settings("1", "0");
+        auto clock = std::make_shared<vrend::VirtualClock>();
+        vrend_test_SetClock(clock);
+        const auto steadyAgain = qScopeGuard([] { vrend_test_SetClock(nullptr); });
+        CPlayPort port;
+        Feeding feeding;
+        const auto stop = qScopeGuard([&port] { port.SetStop(); });
+        Latch reached, go;  // the writing reached, and let go
+        WorkerHooks::Set([&](WorkerHooks::Point point) {
+            if (point != WorkerHooks::Point::SnapshotWrite)
+                return;
+            reached.Open();
+            go.Wait();
+        });
+        const auto unhook = qScopeGuard([&go] {
+            go.Open();
+            WorkerHooks::Set({});
+        });
+        Play(port, feeding);
+        QTRY_VERIFY_WITH_TIMEOUT(port.GetFramesAhead() > 0, GuardMs(30000));
+        QVERIFY(vrend_test_WaitSettled(port.GetPort(), GuardMs(30000)));
+        const Varpen::CSingleFile file("f", "", 0, kStart, kStart + 10, 1, "", 2);
+        std::future<bool> taken = std::async(std::launch::async, [&] { return port.Snapshot(file); });
+        QTRY_VERIFY_WITH_TIMEOUT(!port.GetSnapshotPath().empty(), GuardMs(30000));
+        clock->Advance(40'000'000);
+        QVERIFY(reached.Wait());
+        // Held for longer than the snapshot waits for a picture (a second).
+        taken.wait_for(std::chrono::seconds(3));
+        go.Open();
+        QVERIFY(taken.get());
+        const QString path = QString::fromStdString(port.GetSnapshotPath());
+        QVERIFY2(path.endsWith(".bmp"), qPrintable(path));
+        QVERIFY(SampleGen::ReadFrameNumber(QImage(path)) >= 0);
     }
 
     // Blocks as the player layer hands them over. The port has no stream, so only the test's

@@ -25,6 +25,7 @@
 #include "platform/vrend/vrend_test.h"
 #include "tests/engine/playback/PlaySamples.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/Guard.h"
 #include "tools/varpen-sample/SampleGen.h"
 #include "widgets/CInformationDlg.h"
 #include "widgets/PromptHook.h"
@@ -40,6 +41,8 @@ namespace {
 std::atomic<quint64> g_free_bytes{quint64(100) << 30};
 // The time of the first picture of the samples with another recorder's header: 40 s.
 constexpr qint64 kOtherFirstPts = 40 * 90000;
+// The bound of a wait on the player, against a hang.
+constexpr int kSettle_ms = GuardMs(10000);
 
 bool FakeFreeSpace(const char*, uint64_t* freeBytes, uint64_t* totalBytes)
 {
@@ -173,13 +176,13 @@ class TestPlayWnd : public QObject {
     {
         QElapsedTimer waited;
         waited.start();
-        while (m_wnd->Surface()->framesReceived() == 0 && waited.elapsed() < 10000)
+        while (m_wnd->Surface()->framesReceived() == 0 && waited.elapsed() < kSettle_ms)
             QTest::qWait(5);
         return m_wnd->Surface()->framesReceived() > 0;
     }
     qint64 Shown()
     {
-        vrend_test_WaitSettled(m_engine->GetPlayPort(), 10000);
+        vrend_test_WaitSettled(m_engine->GetPlayPort(), kSettle_ms);
         return playtest::FrameCode(m_wnd->Surface()->currentImage(), Fps());
     }
     // One frame of real time at a time (more pictures at speed) until `code` or a later picture
@@ -253,7 +256,7 @@ class TestPlayWnd : public QObject {
     // start or stop), and the window has heard of it.
     bool OutputDone()
     {
-        const bool idle = m_engine->WaitOutputIdle(10000);
+        const bool idle = m_engine->WaitOutputIdle(kSettle_ms);
         QCoreApplication::processEvents();
         return idle;
     }
@@ -511,9 +514,9 @@ private slots:
         vrend_test_SetClock(clock);
         m_virtualClock = true;
         QVERIFY(m_wnd->OnPlay());
-        QTRY_VERIFY_WITH_TIMEOUT(m_wnd->Surface()->framesReceived() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_wnd->Surface()->framesReceived() > 0, kSettle_ms);
         const int port = m_engine->GetPlayPort();
-        QVERIFY(vrend_test_WaitSettled(port, 10000));
+        QVERIFY(vrend_test_WaitSettled(port, kSettle_ms));
         QCOMPARE(m_wnd->Surface()->size(), QSize(352, 288));
 
         // A snapshot waits for the next frame shown: move the clock one frame at a time from
@@ -524,7 +527,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             while (!done && !QFileInfo::exists(QString::fromLocal8Bit(m_engine->GetSnapshotFilePath().c_str()))) {
                 clock->Advance(40'000'000);
-                vrend_test_WaitSettled(port, 10000);
+                vrend_test_WaitSettled(port, kSettle_ms);
             }
         });
         m_wnd->OnSnapshot();
@@ -543,7 +546,7 @@ private slots:
         QVERIFY(CSnapshotInfoWnd::Current() != nullptr);
         const qint64 saved = playtest::FrameCode(QImage(path), m_sample.fps);
         QVERIFY(saved >= 0);
-        QVERIFY(vrend_test_WaitSettled(port, 10000));
+        QVERIFY(vrend_test_WaitSettled(port, kSettle_ms));
         QCOMPARE(saved, playtest::FrameCode(m_wnd->Surface()->currentImage(), m_sample.fps));
 
         // Below half a gigabyte: no snapshot, one notice.
@@ -610,11 +613,11 @@ private slots:
         const auto frames = [this](int count) {
             for (int i = 0; i < count; ++i) {
                 m_clock->Advance(40'000'000);
-                vrend_test_WaitSettled(m_engine->GetPlayPort(), 10000);
+                vrend_test_WaitSettled(m_engine->GetPlayPort(), kSettle_ms);
             }
         };
         QVERIFY(m_wnd->OnPlay());
-        QTRY_VERIFY_WITH_TIMEOUT(m_wnd->Surface()->framesReceived() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_wnd->Surface()->framesReceived() > 0, kSettle_ms);
         if (button == QLatin1String("stop")) {
             m_wnd->RecordButton()->click();
             QVERIFY(OutputDone());
@@ -884,7 +887,7 @@ private slots:
         m_wnd->RecordButton()->click();
         QVERIFY(OutputDone());
         AdvanceTo(qint64(s.files[1].end) * s.fps);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying() && !m_wnd->IsPollRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying() && !m_wnd->IsPollRunning(), kSettle_ms);
         QVERIFY(OutputDone());
         const QStringList paths = ClipPaths();
         QCOMPARE(paths.size(), 1);
@@ -933,7 +936,7 @@ private slots:
         CPromptScript prompts;
         QVERIFY(m_wnd->OnPlay());
         QVERIFY(m_engine->SetPlayTime(m_sample.files.back().end - 1));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->IsPlaying(), kSettle_ms);
         QTRY_VERIFY(!m_wnd->IsPollRunning());
         QTest::qWait(900);
         QCOMPARE(prompts.Texts(CPrompt::Notice), QStringList{QStringLiteral("The video has reach the end.")});
@@ -977,7 +980,7 @@ private slots:
                              QStringList{QStringLiteral("disk"), image, QStringLiteral("--broken"),
                                          QStringLiteral("zeroed-data")} +
                                  common,
-                             120000)
+                             GuardMs(120000))
                         .Ok());
             m_engine->SetChannel(Varpen::CChannel(0, QString()));
             m_engine->SetUseIndex(false);

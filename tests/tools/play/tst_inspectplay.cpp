@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "tests/support/ChildRun.h"
+#include "tests/support/Guard.h"
 #include "tools/varpen-sample/SampleCode.h"
 
 namespace {
@@ -15,7 +16,7 @@ QString BuildDir()
 // Runs varpen-inspect; its stdout lines, or an empty list when it failed.
 QStringList Inspect(const QStringList& args, int* exitCode = nullptr)
 {
-    const ChildResult r = RunChild(BuildDir() + QStringLiteral("/bin/varpen-inspect"), args, 120000);
+    const ChildResult r = RunChild(BuildDir() + QStringLiteral("/bin/varpen-inspect"), args, GuardMs(120000));
     if (exitCode)
         *exitCode = r.finished && !r.crashed ? r.exitCode : -1;
     return QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -76,7 +77,8 @@ private slots:
                                  QStringLiteral("--at"),
                                  QStringLiteral("2024-01-30 10:00:00"),
                                  QStringLiteral("--seconds"),
-                                 QStringLiteral("4")};
+                                 QStringLiteral("4"),
+                                 QStringLiteral("--paced")};
         int rc = -1;
         const QStringList normal = Inspect(common, &rc);
         QCOMPARE(rc, 0);
@@ -84,7 +86,8 @@ private slots:
         QCOMPARE(rc, 0);
         const int a1 = Advance(normal), a2 = Advance(fast);
         QVERIFY2(a1 >= 1, qPrintable(normal.join(QLatin1Char('|'))));
-        // 2x against 1x: faster, whatever the load on the machine.
+        // 2x against 1x: faster. The players' clock is the tool's, moved on once a picture is
+        // decoded and waiting: whatever the load on the machine, no picture is late.
         QVERIFY2(a2 > a1,
                  qPrintable(normal.join(QLatin1Char('|')) + QStringLiteral(" / ") + fast.join(QLatin1Char('|'))));
         QVERIFY(fast.last().startsWith(QStringLiteral("frames shown\t")));

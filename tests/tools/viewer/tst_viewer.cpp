@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "tests/support/ChildRun.h"
+#include "tests/support/Guard.h"
 #include "tools/varpen-sample/SampleCode.h"
 
 namespace {
@@ -33,7 +34,7 @@ ChildResult View(const QString& zone, const QStringList& options, const QString&
         options + QStringList{QStringLiteral("--screenshot"), window,
                               QStringLiteral("--picture"),    picture,
                               QStringLiteral("--after"),      QStringLiteral("1")};
-    return RunChild(BuildDir() + QStringLiteral("/bin/varpen-viewer"), args, 60000, env);
+    return RunChild(BuildDir() + QStringLiteral("/bin/varpen-viewer"), args, GuardMs(60000), env);
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ private slots:
         const QString picture = dir.filePath(QStringLiteral("picture.png"));
         const ChildResult r = View(zone, {QStringLiteral("--at"), at}, window, picture);
         QVERIFY2(r.Ok(), r.err.constData());
-        // "yyyy-MM-dd hh:mm:ss  playing  speed 0  mute"
+        // "yyyy-MM-dd hh:mm:ss  paused  speed 0  mute": the viewer pauses before it reads it
         const QString status = QString::fromUtf8(r.out).trimmed();
         const qint64 shown = Wall(status.left(19));
         QVERIFY2(shown != -1, qPrintable(status));
@@ -75,8 +76,8 @@ private slots:
         // Played from 10:00:12, the third file: not from the first recording.
         QVERIFY2(mark.time >= Wall(QStringLiteral("2024-01-30 10:00:12")),
                  qPrintable(QDateTime::fromSecsSinceEpoch(mark.time, Qt::UTC).toString(Qt::ISODate)));
-        // The line and the picture were read a moment apart: a picture may have come between.
-        QVERIFY2(std::abs(shown - mark.time) <= 1,
+        // The line and the picture were read paused, at one moment: the picture's own second.
+        QVERIFY2(shown == mark.time,
                  qPrintable(status + QStringLiteral(" beside a picture of ") +
                             QDateTime::fromSecsSinceEpoch(mark.time, Qt::UTC).toString(Qt::ISODate)));
     }
