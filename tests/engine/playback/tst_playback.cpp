@@ -89,6 +89,24 @@ bool BreakFirstSegment(const SampleFolder& from, const QString& to, const QStrin
         return out->ok;
     return BreakFile(to + QStringLiteral("/") + from.files[0].path, kind);
 }
+
+// Windows of their own, each with the sample searched and started at `from`.
+struct Windows {
+    std::vector<std::unique_ptr<VideoSurface>> surfaces;
+    std::vector<std::unique_ptr<CPlayBackInteraction>> engines;
+};
+
+bool StartWindows(Windows& w, int count, const SampleFolder& sample, time_t from)
+{
+    for (int i = 0; i < count; ++i) {
+        w.surfaces.push_back(std::make_unique<VideoSurface>());
+        w.engines.push_back(std::make_unique<CPlayBackInteraction>());
+        if (!playtest::SearchSample(*w.engines.back(), sample) ||
+            !w.engines.back()->StartPlayback(w.surfaces.back()->surfaceId(), from))
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 class TestPlayback : public QObject {
@@ -1046,14 +1064,10 @@ private slots:
         const time_t boundary = m_chain.files[1].start;
         QCOMPARE(m_chain.files[0].end, boundary);
         const time_t from = boundary - 1;
-        std::vector<std::unique_ptr<VideoSurface>> surfaces;
-        std::vector<std::unique_ptr<CPlayBackInteraction>> engines;
-        for (int i = 0; i < windows; ++i) {
-            surfaces.push_back(std::make_unique<VideoSurface>());
-            engines.push_back(std::make_unique<CPlayBackInteraction>());
-            QVERIFY(playtest::SearchSample(*engines.back(), m_chain));
-            QVERIFY(engines.back()->StartPlayback(surfaces.back()->surfaceId(), from));
-        }
+        Windows started;
+        QVERIFY(StartWindows(started, windows, m_chain, from));
+        auto& surfaces = started.surfaces;
+        auto& engines = started.engines;
         auto all = [&](auto pred) {
             return std::all_of(engines.begin(), engines.end(), [&](const auto& e) { return pred(*e); });
         };
@@ -1188,14 +1202,10 @@ private slots:
         const int fps = m_chain.fps;
         const time_t boundary = m_chain.files[1].start;
         const time_t from = boundary - 1;
-        std::vector<std::unique_ptr<VideoSurface>> surfaces;
-        std::vector<std::unique_ptr<CPlayBackInteraction>> engines;
-        for (int i = 0; i < windows; ++i) {
-            surfaces.push_back(std::make_unique<VideoSurface>());
-            engines.push_back(std::make_unique<CPlayBackInteraction>());
-            QVERIFY(playtest::SearchSample(*engines.back(), m_chain));
-            QVERIFY(engines.back()->StartPlayback(surfaces.back()->surfaceId(), from));
-        }
+        Windows started;
+        QVERIFY(StartWindows(started, windows, m_chain, from));
+        auto& surfaces = started.surfaces;
+        auto& engines = started.engines;
         auto all = [&](auto pred) {
             return std::all_of(engines.begin(), engines.end(), [&](const auto& e) { return pred(*e); });
         };
